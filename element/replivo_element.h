@@ -1,0 +1,66 @@
+// THIReplivo (unit hiReplivo): the update engine as an element of a scheme.
+// Each doStart throws the previous engine away, reads the two folders, builds
+// a new engine and runs it to the end on the thread that fired doStart;
+// doStop asks the current engine to stop. The engine's events leave through
+// the six outputs; the scan's file counts are offered as two data outputs.
+//
+// Threads: doStart runs on one thread (the worker); doStop, SourceCount,
+// DestCount and Shutdown may be called from any other thread at any time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/links/data.h"
+
+namespace replivo {
+
+class TReplivo;
+
+class THIReplivo {
+ public:
+  THIReplivo();
+  // Releases a held engine with its events unbound first, so that nothing
+  // fires into elements that are already gone.
+  ~THIReplivo();
+
+  THIReplivo(const THIReplivo&) = delete;
+  THIReplivo& operator=(const THIReplivo&) = delete;
+
+  // Inputs.
+  void doStart(TData& data, std::uint16_t index);
+  void doStop(TData& data, std::uint16_t index);
+  // Data outputs: the engine's file counts; with no engine `data` is left as
+  // it is.
+  void SourceCount(TData& data, std::uint16_t index);
+  void DestCount(TData& data, std::uint16_t index);
+
+  // For the program's teardown: ends the current run at any moment, also
+  // while its engine is still being built. Afterwards no new copy starts and
+  // a copy in progress ends through the engine's own stop. Never waits.
+  void Shutdown();
+
+  // Properties: fallbacks of the data inputs of the same names.
+  std::string Source;
+  std::string Dest;
+  std::int32_t NameWidth = 0;
+
+  // Data inputs.
+  EventLink SourceLink;
+  EventLink DestLink;
+  EventLink NameWidthLink;
+
+  // Outputs.
+  EventLink onProgress;
+  EventLink onFileProgress;
+  EventLink onFileNames;
+  EventLink onError;
+  EventLink onStart;
+  EventLink onEnd;
+
+ private:
+  struct State;
+  State* state_;  // filled in by element/replivo_element.cpp
+};
+
+}  // namespace replivo

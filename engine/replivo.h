@@ -1,0 +1,74 @@
+// TReplivo, the update engine (unit KOLReplivo): brings a destination folder
+// tree up to date from a source tree, in one direction. It copies each source
+// file that the destination lacks or holds in an older version (last-write
+// times compared at two-second resolution), creates folders as it goes,
+// never deletes and never copies back.
+//
+// One engine serves one run: construction takes the inventory of both trees,
+// the owner binds the events and sets NameWidth, then calls Run once.
+//
+// Threads: construction, Run and destruction run on the owner's thread, and
+// every event they fire fires there. Stop may be called from any thread at
+// any time after construction; it fires OnEnd on the calling thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/event.h"
+#include "engine/path_list.h"
+#include "platform/fs/file_system.h"
+#include "platform/host/host.h"
+
+namespace replivo {
+
+class TReplivo {
+ public:
+  // Makes sure the destination root exists, then scans the source tree and,
+  // only when that walk could be opened, the destination tree. Fires nothing.
+  TReplivo(std::string source_root, std::string dest_root,
+           fs::FileSystem& file_system = fs::Default(), host::Host& host = host::Current());
+  // Fires OnError with an empty string when assigned.
+  ~TReplivo();
+
+  TReplivo(const TReplivo&) = delete;
+  TReplivo& operator=(const TReplivo&) = delete;
+
+  // OnStart, then the update pass over SourceFiles; returns when it has ended.
+  void Run();
+  // Abandons the copy in progress, ends the pass at its next file, fires OnEnd.
+  void Stop();
+
+  const PathList& SourceFiles() const { return source_files_; }
+  const PathList& DestFiles() const { return dest_files_; }
+  const std::string& SourceRoot() const { return source_root_; }
+  const std::string& DestRoot() const { return dest_root_; }
+
+  std::atomic<std::int32_t> CancelCopy{0};
+  std::atomic<bool> Stopped{false};
+
+  Event<std::int32_t> OnCopyProgress;  // per cent of the file being copied
+  Event<std::int32_t> OnProgress;      // per cent of the files started
+  Event<> OnStart;
+  Event<> OnEnd;
+  Event<const std::string&> OnError;      // one error line per failed copy
+  Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
+
+  std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
+
+ private:
+  // implementation detail, filled in by engine/replivo.cpp
+  bool Scan(const std::string& folder, PathList& list);
+  void UpdatePass();
+  void CopyProgress(std::int64_t total, std::int64_t copied);
+
+  fs::FileSystem& fs_;
+  host::Host& host_;
+  PathList source_files_;
+  PathList dest_files_;
+  std::string source_root_;
+  std::string dest_root_;
+};
+
+}  // namespace replivo

@@ -1,0 +1,113 @@
+// The disk, as the update engine sees it: a few verbs, abstract so that tests
+// can put a fault-injecting double in place of the real backend.
+//
+// Contract shared by every backend:
+// - Paths are byte strings handed unchanged to the OS; no encoding is applied.
+// - The separator is kSeparator; nothing else is a separator (on POSIX a
+//   colon is an ordinary character in a name).
+// - Error codes are the platform's own numbers (errno values on POSIX). A copy
+//   abandoned through its cancel flag fails with ECANCELED.
+// - Every member may be called from any thread; a backend keeps no state
+//   between calls except what a DirectorySearch object holds itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace replivo::fs {
+
+inline constexpr char kSeparator = '/';
+
+// One entry of a directory search.
+struct DirEntry {
+  std::string name;           // the bare name, without the folder
+  bool is_directory = false;  // true for folders and for links that lead to one
+};
+
+// Identity of a folder on disk, so that a walk can tell a folder it already
+// stands in (a link to an ancestor) from a new one.
+struct FolderId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+// An open directory search. Entries come in the file system's own order,
+// including "." and ".." where the OS reports them; nothing is sorted.
+class DirectorySearch {
+ public:
+  virtual ~DirectorySearch() = default;
+  // Fills `entry` with the next entry; false when there is none left.
+  virtual bool Next(DirEntry& entry) = 0;
+  // The identity of the folder being searched.
+  virtual FolderId Id() const = 0;
+};
+
+// A last-write time as the file system keeps it (seconds and nanoseconds
+// since the epoch, UTC).
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int32_t nanoseconds = 0;
+};
+
+// Called by CopyFile after each chunk: the file's total size and the bytes
+// copied so far. The cancel flag, not this routine, stops a copy.
+using CopyProgress = std::function<void(std::int64_t total, std::int64_t copied)>;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens a search over the entries of `folder` (with or without a trailing
+  // separator; an empty path means the root folder). Returns nullptr and
+  // sets `error` when the folder cannot be opened.
+  virtual std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) = 0;
+
+  // What a path is, following links. nullopt when it cannot be found; the
+  // bool is true when it is a folder.
+  virtual std::optional<bool> IsDirectoryAt(const std::string& path) = 0;
+
+  // Creates one folder whose parent exists. 0 or an error code (EEXIST when
+  // something is there already).
+  virtual int MakeFolder(const std::string& path) = 0;
+
+  // The last-write time of a path, following links; nullopt when it cannot
+  // be found.
+  virtual std::optional<FileTime> LastWriteTime(const std::string& path) = 0;
+
+  // Copies `source` to `destination`, replacing an existing destination
+  // file. Returns 0 or an error code. On any failure the destination is left
+  // exactly as it was and no stray file is left beside it. `progress` may be
+  // empty; `cancel` may be null. The copy keeps the source's last-write time
+  // and permission bits. A source that is not a regular file fails without
+  // being opened in a way that could block.
+  virtual int CopyFile(const std::string& source, const std::string& destination,
+                       const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) = 0;
+
+  // Helpers written once over the verbs above.
+
+  // True only when the path exists and is a folder.
+  bool FolderExists(const std::string& path);
+  // True only when the path exists and is not a folder.
+  bool FileExists(const std::string& path);
+  // Creates `path` and every missing parent, outermost first. When a parent
+  // cannot be created, the folders below it are not attempted. An empty path
+  // (the root, once a trailing separator is dropped) counts as existing.
+  // Returns true when the folder exists afterwards.
+  bool MakeFolders(const std::string& path);
+};
+
+// The real disk of this platform. One process-wide instance.
+FileSystem& Default();
+
+// `path` with one trailing separator, added when it has none.
+std::string WithTrailingSeparator(std::string path);
+// Everything up to and including the last separator; empty when there is none.
+std::string_view ParentPart(std::string_view path);
+
+}  // namespace replivo::fs
