@@ -1,0 +1,57 @@
+#include "platform/fs/file_system.h"
+
+#include <vector>
+
+namespace replivo::fs {
+
+namespace {
+
+// Every trailing separator goes, not just one: "a//" must shrink to "a", or
+// walking up through ParentPart would stand still.
+std::string_view WithoutTrailingSeparators(std::string_view path) {
+  while (!path.empty() && path.back() == kSeparator) path.remove_suffix(1);
+  return path;
+}
+
+}  // namespace
+
+bool FileSystem::FolderExists(const std::string& path) {
+  const std::optional<bool> is_directory = IsDirectoryAt(path);
+  return is_directory.has_value() && *is_directory;
+}
+
+bool FileSystem::FileExists(const std::string& path) {
+  const std::optional<bool> is_directory = IsDirectoryAt(path);
+  return is_directory.has_value() && !*is_directory;
+}
+
+bool FileSystem::MakeFolders(const std::string& path) {
+  // Walk up to the first folder that exists, then create the missing ones
+  // outermost first. Iterative, so a very deep path cannot exhaust the stack.
+  std::vector<std::string> missing;
+  std::string_view folder = WithoutTrailingSeparators(path);
+  while (!folder.empty()) {
+    std::string candidate(folder);
+    if (FolderExists(candidate)) break;
+    missing.push_back(std::move(candidate));
+    folder = WithoutTrailingSeparators(ParentPart(folder));
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    // Someone else may have created it meanwhile; that is as good.
+    if (MakeFolder(*it) != 0 && !FolderExists(*it)) return false;
+  }
+  return true;
+}
+
+std::string WithTrailingSeparator(std::string path) {
+  if (path.empty() || path.back() != kSeparator) path.push_back(kSeparator);
+  return path;
+}
+
+std::string_view ParentPart(std::string_view path) {
+  const std::size_t last = path.rfind(kSeparator);
+  if (last == std::string_view::npos) return {};
+  return path.substr(0, last + 1);
+}
+
+}  // namespace replivo::fs

@@ -1,0 +1,16 @@
+// The POSIX backend, for tests that need it over a system-call table of their
+// own (see posix_calls.h). Everything else uses Default().
+#pragma once
+
+#include <memory>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/posix_calls.h"
+
+namespace replivo::fs {
+
+// A POSIX file system whose CopyFile runs over `calls`; the other verbs call
+// the OS directly. `calls` must outlive the result.
+std::unique_ptr<FileSystem> NewPosixFileSystem(PosixCalls& calls);
+
+}  // namespace replivo::fs

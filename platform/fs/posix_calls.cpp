@@ -1,0 +1,42 @@
+#include "platform/fs/posix_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace replivo::fs {
+
+int PosixCalls::Stat(const char* path, struct stat* info) { return ::stat(path, info); }
+
+int PosixCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+int PosixCalls::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+
+int PosixCalls::SetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
+
+ssize_t PosixCalls::CopyFileRange(int in, int out, std::size_t length) {
+  return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+}
+
+ssize_t PosixCalls::Read(int fd, void* buffer, std::size_t length) { return ::read(fd, buffer, length); }
+
+ssize_t PosixCalls::Write(int fd, const void* buffer, std::size_t length) {
+  return ::write(fd, buffer, length);
+}
+
+int PosixCalls::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int PosixCalls::Futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
+
+int PosixCalls::Close(int fd) { return ::close(fd); }
+
+int PosixCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+
+int PosixCalls::Unlink(const char* path) { return ::unlink(path); }
+
+PosixCalls& RealPosixCalls() {
+  static PosixCalls calls;
+  return calls;
+}
+
+}  // namespace replivo::fs

@@ -1,0 +1,45 @@
+// The handful of system calls the POSIX file copy is written over.
+//
+// The copy goes through this table rather than calling the OS directly, so
+// that a test can wrap single calls (a full disk after some bytes, a rename
+// that fails, a read error) while the real copy algorithm runs unchanged.
+//
+// Each member behaves exactly like the system call it is named after: it
+// returns what the call returns and, on failure, returns -1 with errno set.
+// The defaults call the OS. Members may be called from any thread.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace replivo::fs {
+
+class PosixCalls {
+ public:
+  virtual ~PosixCalls() = default;
+
+  virtual int Stat(const char* path, struct stat* info);
+  // open(2). The copy opens sources without O_CREAT and its temporary files
+  // with O_CREAT | O_EXCL, which is how a wrapper tells the two apart.
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual int Fstat(int fd, struct stat* info);
+  // fcntl(fd, F_SETFL, flags).
+  virtual int SetStatusFlags(int fd, int flags);
+  // copy_file_range(in, nullptr, out, nullptr, length, 0): both file offsets
+  // advance by the bytes copied.
+  virtual ssize_t CopyFileRange(int in, int out, std::size_t length);
+  virtual ssize_t Read(int fd, void* buffer, std::size_t length);
+  virtual ssize_t Write(int fd, const void* buffer, std::size_t length);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Futimens(int fd, const struct timespec times[2]);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
+};
+
+// The table that calls the OS. One process-wide instance.
+PosixCalls& RealPosixCalls();
+
+}  // namespace replivo::fs

@@ -1,0 +1,28 @@
+#include "platform/fs/testing/faulty_file_system.h"
+
+#include "platform/fs/file_system_posix.h"
+
+namespace replivo::fs {
+
+FaultyFileSystem::FaultyFileSystem() : backend_(NewPosixFileSystem(calls_)) {}
+
+std::unique_ptr<DirectorySearch> FaultyFileSystem::OpenSearch(const std::string& folder, int& error) {
+  return backend_->OpenSearch(folder, error);
+}
+
+std::optional<bool> FaultyFileSystem::IsDirectoryAt(const std::string& path) {
+  return backend_->IsDirectoryAt(path);
+}
+
+int FaultyFileSystem::MakeFolder(const std::string& path) { return backend_->MakeFolder(path); }
+
+std::optional<FileTime> FaultyFileSystem::LastWriteTime(const std::string& path) {
+  return backend_->LastWriteTime(path);
+}
+
+int FaultyFileSystem::CopyFile(const std::string& source, const std::string& destination,
+                               const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  return backend_->CopyFile(source, destination, progress, cancel);
+}
+
+}  // namespace replivo::fs

@@ -1,0 +1,209 @@
+// CopyFile of the POSIX backend on real folders: what arrives, what is kept,
+// what is refused, and that a refused or cancelled copy leaves the
+// destination's folder exactly as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/posix_copy.h"
+#include "platform/fs/testing/faulty_file_system.h"
+#include "platform/fs/tests/progress_log.h"
+#include "platform/fs/tests/temp_folder.h"
+
+namespace replivo::fs {
+namespace {
+
+using test::ProgressLog;
+using test::SnapshotOf;
+using test::TempFolder;
+
+class CopyFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeFolder(src);
+    test::MakeFolder(dst);
+  }
+
+  // An older copy in the destination, as a previous run left it.
+  void PlaceOlderDestination(const std::string& name) {
+    test::WriteFile(dst + "/" + name, "the older copy, which must survive");
+    test::SetModificationTime(dst + "/" + name, 1'000'000'000, 0);
+  }
+
+  TempFolder temp;
+  const std::string src = temp / "src";
+  const std::string dst = temp / "dst";
+};
+
+TEST_F(CopyFileTest, ContentArrivesExactly) {
+  const std::size_t sizes[] = {0, 1, 4097, 2 * kCopyChunk + 12'345};
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string content = test::Pattern(size, static_cast<std::uint32_t>(size));
+    test::WriteFile(src + "/f", content);
+    ProgressLog progress;
+    ASSERT_EQ(Default().CopyFile(src + "/f", dst + "/f", progress.Routine(), nullptr), 0);
+    EXPECT_TRUE(test::ReadFile(dst + "/f") == content);
+    test::ExpectCompleteProgress(progress, static_cast<std::int64_t>(size));
+    EXPECT_EQ(SnapshotOf(dst).size(), 1u);
+  }
+}
+
+TEST_F(CopyFileTest, KeepsModificationTimeAndPermissionBits) {
+  const struct {
+    mode_t source_mode, expected_mode;
+    std::int64_t seconds, nanoseconds;
+  } cases[] = {
+      {0644, 0644, 1'234'567'890, 123'456'789}, {0754, 0754, 1'600'000'001, 1},
+      {0400, 0400, 1'600'000'000, 999'999'999},  // a read-only source gives a read-only copy
+      {04755, 0755, 1'500'000'000, 500},         // set-ID bits are not handed to the copy's owner
+      {03775, 0775, 1'500'000'000, 500},        {0600, 0600, -86'400, 250'000'000},  // before 1970
+      {0600, 0600, 4'102'444'800, 7},                                                // 2100
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.source_mode << std::dec << " " << c.seconds);
+    test::WriteFile(src + "/f", "data");
+    ASSERT_EQ(::chmod((src + "/f").c_str(), c.source_mode), 0);
+    test::SetModificationTime(src + "/f", c.seconds, c.nanoseconds);
+    ASSERT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, nullptr), 0);
+    const struct stat copy = test::StatOf(dst + "/f");
+    EXPECT_EQ(copy.st_mode & 07777, c.expected_mode);
+    EXPECT_EQ(copy.st_mtim.tv_sec, c.seconds);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, c.nanoseconds);
+    ::unlink((dst + "/f").c_str());
+    ::unlink((src + "/f").c_str());
+  }
+}
+
+TEST_F(CopyFileTest, ReplacesAnOlderDestination) {
+  PlaceOlderDestination("f");
+  ::chmod((dst + "/f").c_str(), 0600);
+  test::WriteFile(src + "/f", "new");
+  ::chmod((src + "/f").c_str(), 0644);
+  ASSERT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, nullptr), 0);
+  const test::FolderState after = SnapshotOf(dst);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.at("f").content, "new");
+  EXPECT_EQ(after.at("f").mode & 0777, 0644u);
+}
+
+TEST_F(CopyFileTest, ADestinationLinkIsReplacedNotWrittenThrough) {
+  test::WriteFile(temp / "elsewhere", "not ours to change");
+  ASSERT_EQ(::symlink((temp / "elsewhere").c_str(), (dst + "/f").c_str()), 0);
+  test::WriteFile(src + "/f", "new");
+  ASSERT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, nullptr), 0);
+  EXPECT_EQ(SnapshotOf(dst).at("f").kind, "file");
+  EXPECT_EQ(test::ReadFile(dst + "/f"), "new");
+  EXPECT_EQ(test::ReadFile(temp / "elsewhere"), "not ours to change");
+}
+
+TEST_F(CopyFileTest, NamesOfTheFullLengthCopy) {
+  const std::string name(255, 'n');
+  const std::string content = test::Pattern(10'000);
+  test::WriteFile(src + "/" + name, content);
+  ASSERT_EQ(Default().CopyFile(src + "/" + name, dst + "/" + name, {}, nullptr), 0);
+  EXPECT_TRUE(test::ReadFile(dst + "/" + name) == content);
+  EXPECT_EQ(SnapshotOf(dst).size(), 1u);
+}
+
+TEST_F(CopyFileTest, SourcesThatAreNoRegularFileAreRefusedUnopened) {
+  test::MakeFolder(src + "/folder");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = src + "/socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  const struct {
+    std::string source;
+    int error;
+  } cases[] = {
+      {src + "/folder", EISDIR},
+      {src + "/missing", ENOENT},
+      {socket_path, EINVAL},
+      {"/dev/null", EINVAL},  // a device: opening some has effects of their own
+  };
+  PlaceOlderDestination("f");
+  const test::FolderState before = SnapshotOf(dst);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    FaultyFileSystem disk;
+    EXPECT_EQ(disk.CopyFile(c.source, dst + "/f", {}, nullptr), c.error);
+    EXPECT_EQ(disk.calls().Count(PosixCall::kOpenSource), 0);
+    EXPECT_EQ(SnapshotOf(dst), before);
+  }
+  ::close(sock);
+}
+
+TEST_F(CopyFileTest, ADestinationThatIsAFolderStaysAsItWas) {
+  test::MakeFolder(dst + "/f");
+  test::WriteFile(dst + "/f/inside", "kept");
+  test::WriteFile(src + "/f", "new");
+  const test::FolderState before = SnapshotOf(dst);
+  EXPECT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, nullptr), EISDIR);
+  EXPECT_EQ(SnapshotOf(dst), before);
+  EXPECT_EQ(test::ReadFile(dst + "/f/inside"), "kept");
+}
+
+TEST_F(CopyFileTest, AMissingDestinationFolderFails) {
+  test::WriteFile(src + "/f", "new");
+  EXPECT_EQ(Default().CopyFile(src + "/f", dst + "/none/f", {}, nullptr), ENOENT);
+  EXPECT_TRUE(SnapshotOf(dst).empty());
+}
+
+TEST_F(CopyFileTest, CancelLeavesTheOlderDestination) {
+  // Four chunks of 16 KiB; the flag goes up before the copy, or from the
+  // progress routine after chunk 1 or after the last chunk.
+  const struct {
+    const char* when;
+    int cancel_at_call;  // 0: before the copy starts
+  } cases[] = {{"before the start", 0}, {"after the first chunk", 1}, {"after the last chunk", 4}};
+  test::WriteFile(src + "/f", test::Pattern(64 * 1024));
+  PlaceOlderDestination("f");
+  const test::FolderState before = SnapshotOf(dst);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    FaultyFileSystem disk;
+    disk.calls().LimitTransfers(16 * 1024);
+    std::atomic<std::int32_t> cancel{c.cancel_at_call == 0 ? 1 : 0};
+    int calls = 0;
+    const CopyProgress progress = [&](std::int64_t, std::int64_t) {
+      if (++calls == c.cancel_at_call) cancel.store(1);
+    };
+    EXPECT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, &cancel), ECANCELED);
+    EXPECT_EQ(calls, c.cancel_at_call);  // the flag is seen at the very next poll
+    EXPECT_EQ(SnapshotOf(dst), before);
+  }
+}
+
+TEST_F(CopyFileTest, AClearCancelFlagLetsTheCopyThrough) {
+  test::WriteFile(src + "/f", "data");
+  std::atomic<std::int32_t> cancel{0};
+  EXPECT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, &cancel), 0);
+  EXPECT_EQ(test::ReadFile(dst + "/f"), "data");
+}
+
+TEST_F(CopyFileTest, AFileWhoseSizeTheKernelDoesNotKnowIsReadToItsEnd) {
+  // procfs files report a size of 0 and still hold text.
+  const std::string source = "/proc/self/mountinfo";
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0 || info.st_size != 0) GTEST_SKIP() << "no procfs of that kind";
+  ASSERT_EQ(Default().CopyFile(source, dst + "/f", {}, nullptr), 0);
+  const std::string copy = test::ReadFile(dst + "/f");
+  EXPECT_NE(copy.find(" / "), std::string::npos) << copy;  // the root mount's line
+}
+
+}  // namespace
+}  // namespace replivo::fs

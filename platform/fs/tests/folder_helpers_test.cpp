@@ -1,0 +1,115 @@
+// The helpers written once on the FileSystem base: path parts, the
+// existence tests, and MakeFolders.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/testing/file_system_wrapper.h"
+#include "platform/fs/tests/temp_folder.h"
+
+namespace replivo::fs {
+namespace {
+
+using test::TempFolder;
+
+TEST(PathPartsTest, WithTrailingSeparator) {
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {"", "/"}, {"/", "/"}, {"a", "a/"}, {"a/", "a/"}, {"/x/y", "/x/y/"}, {"c:", "c:/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithTrailingSeparator(c.path), c.expected) << "'" << c.path << "'";
+}
+
+TEST(PathPartsTest, ParentPart) {
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {"", ""},          {"name", ""},     {"/", "/"},  {"/a", "/"},
+      {"a/b/c", "a/b/"}, {"a/b/", "a/b/"}, {"c:x", ""}, {"/d/c:\\x", "/d/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParentPart(c.path), c.expected) << "'" << c.path << "'";
+}
+
+// Records every MakeFolder and can refuse one path, as a folder without
+// write access would for a user who is not root.
+class RecordingFolders : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  int MakeFolder(const std::string& path) override {
+    made.push_back(path);
+    if (path == refuse) return EACCES;
+    const int result = target().MakeFolder(path);
+    // Another process that created the folder first: MakeFolder says EEXIST.
+    return raced_by_other_process ? EEXIST : result;
+  }
+
+  std::vector<std::string> made;
+  std::string refuse;
+  bool raced_by_other_process = false;
+};
+
+class MakeFoldersTest : public testing::Test {
+ protected:
+  TempFolder temp;
+  RecordingFolders folders{Default()};
+};
+
+TEST_F(MakeFoldersTest, CreatesEveryMissingParentOutermostFirst) {
+  const std::string deep = temp / "a/b/c";
+  EXPECT_TRUE(folders.MakeFolders(deep));
+  EXPECT_TRUE(folders.FolderExists(deep));
+  EXPECT_EQ(folders.made, (std::vector<std::string>{temp / "a", temp / "a/b", temp / "a/b/c"}));
+}
+
+TEST_F(MakeFoldersTest, PathShapes) {
+  const struct {
+    std::string relative;  // below the temporary folder
+    std::string must_exist;
+  } cases[] = {
+      {"one/", "one"},
+      {"x//y//", "x/y"},   // doubled separators still end
+      {"p:q/r", "p:q/r"},  // a colon is part of the name
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(folders.MakeFolders(temp / c.relative)) << c.relative;
+    EXPECT_TRUE(folders.FolderExists(temp / c.must_exist)) << c.relative;
+  }
+}
+
+TEST_F(MakeFoldersTest, ExistingFoldersAndTheRootNeedNothing) {
+  for (const std::string& path :
+       {std::string(), std::string("/"), std::string("//"), temp.path(), temp.path() + "/"}) {
+    folders.made.clear();
+    EXPECT_TRUE(folders.MakeFolders(path)) << "'" << path << "'";
+    EXPECT_TRUE(folders.made.empty()) << "'" << path << "'";
+  }
+}
+
+TEST_F(MakeFoldersTest, FileInTheWayFails) {
+  test::WriteFile(temp / "file", "x");
+  EXPECT_FALSE(folders.MakeFolders(temp / "file"));
+  EXPECT_FALSE(folders.MakeFolders(temp / "file/below/more"));
+  EXPECT_FALSE(folders.FolderExists(temp / "file/below"));
+  EXPECT_EQ(test::ReadFile(temp / "file"), "x");
+}
+
+TEST_F(MakeFoldersTest, FoldersBelowAFailedParentAreNotAttempted) {
+  folders.refuse = temp / "a/b";
+  EXPECT_FALSE(folders.MakeFolders(temp / "a/b/c/d"));
+  EXPECT_EQ(folders.made, (std::vector<std::string>{temp / "a", temp / "a/b"}));
+  EXPECT_TRUE(folders.FolderExists(temp / "a"));
+}
+
+TEST_F(MakeFoldersTest, FolderMadeByAnotherProcessMeanwhileCounts) {
+  folders.raced_by_other_process = true;
+  EXPECT_TRUE(folders.MakeFolders(temp / "a/b"));
+  EXPECT_TRUE(folders.FolderExists(temp / "a/b"));
+}
+
+}  // namespace
+}  // namespace replivo::fs

@@ -1,0 +1,149 @@
+// Directory search, attributes, times and folder creation of the POSIX
+// backend, on a small folder holding one of each kind of entry.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/tests/temp_folder.h"
+
+namespace replivo::fs {
+namespace {
+
+using test::TempFolder;
+
+class PosixFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFile(temp / "a.txt", "a");
+    test::WriteFile(temp / ".hidden", "h");
+    test::WriteFile(temp / "c:colon", "c");
+    test::MakeFolder(temp / "sub");
+    test::WriteFile(temp / "sub/inner", "i");
+    ASSERT_EQ(::symlink("sub", (temp / "to_sub").c_str()), 0);
+    ASSERT_EQ(::symlink("a.txt", (temp / "to_file").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (temp / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0644), 0);
+  }
+
+  // name -> is_directory, each name checked to come once.
+  std::map<std::string, bool> Search(const std::string& folder) {
+    std::map<std::string, bool> found;
+    int error = 0;
+    std::unique_ptr<DirectorySearch> search = Default().OpenSearch(folder, error);
+    EXPECT_NE(search, nullptr) << folder << ": " << error;
+    if (search == nullptr) return found;
+    DirEntry entry;
+    while (search->Next(entry)) {
+      EXPECT_TRUE(found.emplace(entry.name, entry.is_directory).second) << "twice: " << entry.name;
+    }
+    return found;
+  }
+
+  TempFolder temp;
+};
+
+TEST_F(PosixFileSystemTest, ListsEveryEntryWithTheFolderAttributeFollowingLinks) {
+  const std::map<std::string, bool> expected = {
+      {".", true},   {"..", true},     {"a.txt", false},   {".hidden", false},  {"c:colon", false},
+      {"sub", true}, {"to_sub", true}, {"to_file", false}, {"dangling", false}, {"pipe", false},
+  };
+  EXPECT_EQ(Search(temp.path()), expected);
+  EXPECT_EQ(Search(temp.path() + "/"), expected);
+}
+
+TEST_F(PosixFileSystemTest, IdTellsFoldersApartAndSeesThroughLinks) {
+  int error = 0;
+  auto root = Default().OpenSearch(temp.path(), error);
+  auto sub = Default().OpenSearch(temp / "sub", error);
+  auto link = Default().OpenSearch(temp / "to_sub", error);
+  ASSERT_TRUE(root && sub && link);
+  EXPECT_EQ(sub->Id(), link->Id());
+  EXPECT_FALSE(sub->Id() == root->Id());
+  const struct stat info = test::StatOf(temp / "sub");
+  EXPECT_EQ(sub->Id(),
+            (FolderId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}));
+}
+
+TEST_F(PosixFileSystemTest, EmptyPathSearchesTheRootFolder) {
+  int error = 0;
+  auto empty = Default().OpenSearch("", error);
+  auto root = Default().OpenSearch("/", error);
+  ASSERT_TRUE(empty && root);
+  EXPECT_EQ(empty->Id(), root->Id());
+  EXPECT_EQ(Search(""), Search("/"));
+}
+
+TEST_F(PosixFileSystemTest, FailuresGiveNoSearchAndTheErrorCode) {
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {"missing", ENOENT}, {"a.txt", ENOTDIR}, {"dangling", ENOENT}, {"pipe", ENOTDIR}, {"a.txt/x", ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    int error = 0;
+    EXPECT_EQ(Default().OpenSearch(temp / c.name, error), nullptr) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
+TEST_F(PosixFileSystemTest, WhatAPathIs) {
+  const struct {
+    std::string name;
+    std::optional<bool> is_directory;
+  } cases[] = {
+      {"a.txt", false},
+      {"sub", true},
+      {"sub/", true},
+      {"to_sub", true},
+      {"to_file", false},
+      {"pipe", false},
+      {"dangling", std::nullopt},
+      {"missing", std::nullopt},
+      {"a.txt/", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string path = temp / c.name;
+    EXPECT_EQ(Default().IsDirectoryAt(path), c.is_directory) << c.name;
+    EXPECT_EQ(Default().FolderExists(path), c.is_directory == true) << c.name;
+    EXPECT_EQ(Default().FileExists(path), c.is_directory == false) << c.name;
+  }
+}
+
+TEST_F(PosixFileSystemTest, LastWriteTimeKeepsNanosecondsAndFollowsLinks) {
+  test::SetModificationTime(temp / "a.txt", 1'234'567'890, 123'456'789);
+  const std::optional<FileTime> time = Default().LastWriteTime(temp / "a.txt");
+  ASSERT_TRUE(time.has_value());
+  EXPECT_EQ(time->seconds, 1'234'567'890);
+  EXPECT_EQ(time->nanoseconds, 123'456'789);
+
+  const std::optional<FileTime> through_link = Default().LastWriteTime(temp / "to_file");
+  ASSERT_TRUE(through_link.has_value());
+  EXPECT_EQ(through_link->seconds, 1'234'567'890);
+
+  test::SetModificationTime(temp / "sub", -86'400, 5);  // before 1970: the stamp code needs it as it is
+  const std::optional<FileTime> old = Default().LastWriteTime(temp / "sub");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->seconds, -86'400);
+  EXPECT_EQ(old->nanoseconds, 5);
+
+  EXPECT_FALSE(Default().LastWriteTime(temp / "missing").has_value());
+  EXPECT_FALSE(Default().LastWriteTime(temp / "dangling").has_value());
+}
+
+TEST_F(PosixFileSystemTest, MakeFolderCreatesOneLevelAndReportsEexist) {
+  EXPECT_EQ(Default().MakeFolder(temp / "new"), 0);
+  EXPECT_TRUE(Default().FolderExists(temp / "new"));
+  EXPECT_EQ(Default().MakeFolder(temp / "new"), EEXIST);
+  EXPECT_EQ(Default().MakeFolder(temp / "a.txt"), EEXIST);
+  EXPECT_EQ(Default().MakeFolder(temp / "no/parent"), ENOENT);
+}
+
+}  // namespace
+}  // namespace replivo::fs
