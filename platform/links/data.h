@@ -64,16 +64,21 @@ struct TData {
 
   bool IsEmpty() const { return kind == kDataEmpty; }
 
-  // The value alone: no forward link, no next value.
+  // The value alone: kind and the three values, no forward link, no next
+  // value.
   TData Single() const;
 };
 
 // As text: an integer its signed decimal digits, a string itself, a real the
-// shortest decimal text that reads back to the same value, anything else "".
+// shortest decimal text that reads back to the same value ("0.1", "2.5",
+// "1e+20" where the exponent form is shorter, "nan", "inf"), anything else ""
+// (a kind still carrying the forwarding mark included).
 std::string ToText(const TData& data);
-// As integer: an integer itself, a string its decimal value (0 where it has
-// none), a real rounded to nearest with halves to the even neighbour,
-// anything else 0.
+// As integer: an integer itself; a string its decimal value when the whole
+// string is one 32-bit decimal integer (an optional '+' or '-', then ASCII
+// digits; no blanks, no hex, nothing after the digits), else 0; a real
+// rounded to nearest with halves to the even neighbour, clamped to the
+// 32-bit range, NaN giving 0; anything else 0.
 std::int32_t ToInteger(const TData& data);
 
 // Fires an output. Nothing happens when the link is unbound or the link
