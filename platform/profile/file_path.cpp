@@ -1,0 +1,45 @@
+#include "platform/profile/file_path.h"
+
+#include "platform/fs/file_system.h"
+#include "platform/profile/system_folders.h"
+
+namespace replivo::profile {
+
+std::string ReplaceFolderMarkers(std::string_view name) {
+  struct Marker {
+    std::string_view text;
+    std::string (*folder)();
+  };
+  static constexpr Marker kMarkers[] = {
+      {"%windir%", &WindowsFolder},
+      {"%tmpdir%", &TempFolder},
+      {"%sysdir%", &SystemFolder},
+  };
+  // One pass over the name: what has been inserted lies behind the reading
+  // position and is never looked at again.
+  std::string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    bool replaced = false;
+    if (name[i] == '%') {
+      for (const Marker& marker : kMarkers) {
+        if (name.substr(i, marker.text.size()) == marker.text) {
+          out += marker.folder();
+          i += marker.text.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += name[i++];
+  }
+  return out;
+}
+
+std::string ProfilePath(std::string_view name) {
+  std::string path = ReplaceFolderMarkers(name);
+  if (path.find(fs::kSeparator) == std::string::npos) path = ProgramFolder() + path;
+  return path;
+}
+
+}  // namespace replivo::profile

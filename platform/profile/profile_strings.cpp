@@ -1,0 +1,47 @@
+#include "platform/profile/profile_strings.h"
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+
+namespace replivo::profile {
+namespace {
+
+std::mutex write_mutex;
+
+}  // namespace
+
+std::string ReadProfileString(const std::string& file, std::string_view section,
+                              std::string_view key, std::string_view default_value,
+                              ProfileDisk& disk) {
+  int error = 0;
+  const std::optional<std::string> contents = disk.ReadFile(file, error);
+  if (contents) {
+    if (std::optional<std::string> value = FindValue(*contents, section, key)) return *value;
+  }
+  return std::string(default_value.substr(0, kValueLimit));
+}
+
+bool WriteProfileStrings(const std::string& file, std::string_view section,
+                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk) {
+  std::lock_guard<std::mutex> lock(write_mutex);
+  int error = 0;
+  const std::optional<std::string> old = disk.ReadFile(file, error);
+  // A file that exists but cannot be read would lose its other lines.
+  if (!old && error != ENOENT) return false;
+  const std::optional<std::string> updated = WithValues(old.value_or(std::string()), section, entries);
+  if (!updated) return false;
+  if (old && *updated == *old) return true;
+
+  std::string temp;
+  if (disk.WriteTempBeside(file, *updated, temp) && disk.Rename(temp, file)) return true;
+  if (!temp.empty()) disk.Remove(temp);
+  return false;
+}
+
+bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
+                        std::string_view value, ProfileDisk& disk) {
+  return WriteProfileStrings(file, section, {ProfileEntry{std::string(key), std::string(value)}}, disk);
+}
+
+}  // namespace replivo::profile

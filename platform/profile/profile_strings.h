@@ -1,0 +1,43 @@
+// Profile strings: one key of one section of an INI file, read with a
+// default and written in place (the file's format: profile_text.h).
+//
+// A write replaces the file in one step: the new contents go into a
+// temporary file beside it, flushed to the device, which is then renamed
+// over the old one. A crash or a full disk therefore leaves the old file or
+// the new one, never a part of either. A write that fails in any step leaves
+// the file as it was and removes its temporary file.
+//
+// Thread-safe: writes from the threads of one process are serialised, so
+// that two writers of one file never lose each other's key.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/profile/profile_disk.h"
+#include "platform/profile/profile_text.h"
+
+namespace replivo::profile {
+
+// The value of `key` in `section` of `file`, at most kValueLimit bytes of
+// it; `default_value` (cut likewise) when the file, the section or the key
+// is missing or the file cannot be read.
+std::string ReadProfileString(const std::string& file, std::string_view section,
+                              std::string_view key, std::string_view default_value,
+                              ProfileDisk& disk = DefaultDisk());
+
+// Writes `entries` into `section` of `file` in one replacement of the file,
+// creating the file, the section and the keys as needed. True when the file
+// now holds them. False, with the file left as it was, when it exists but
+// cannot be read, when a name cannot be stored (profile_text.h), or when
+// writing or renaming fails. Callers that have nothing to do about a failure
+// may ignore the result.
+bool WriteProfileStrings(const std::string& file, std::string_view section,
+                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk = DefaultDisk());
+
+// One key.
+bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
+                        std::string_view value, ProfileDisk& disk = DefaultDisk());
+
+}  // namespace replivo::profile

@@ -1,0 +1,33 @@
+// The folders a settings file name can refer to: the program's own folder
+// and the three folders of the name markers. Each answer ends in the
+// separator, so a name can be put right behind it.
+//
+// On POSIX the markers stand for the nearest folders of their kind:
+//   "%windir%" -> "/etc/"      the system's own settings, as the Windows
+//                              folder held them
+//   "%tmpdir%" -> $TMPDIR when set and not empty, else "/tmp/"
+//   "%sysdir%" -> "/usr/lib/"  the system's shared libraries, as the system
+//                              folder held them
+//
+// Thread-safe.
+#pragma once
+
+#include <string>
+
+namespace replivo::profile {
+
+// The folder of the running executable (from /proc/self/exe), or the folder
+// set by OverrideProgramFolder. Empty when the executable cannot be found,
+// so that a bare name is then taken from the current folder.
+std::string ProgramFolder();
+
+// Puts `folder` in place of the executable's folder (a separator is added
+// when it lacks one); an empty `folder` goes back to the executable's.
+// Meant for tests, whose executable does not live where their files do.
+void OverrideProgramFolder(std::string folder);
+
+std::string WindowsFolder();
+std::string TempFolder();
+std::string SystemFolder();
+
+}  // namespace replivo::profile

@@ -1,0 +1,68 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/fs/file_system.h"
+#include "platform/profile/system_folders.h"
+
+namespace replivo::profile {
+namespace {
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != fs::kSeparator) folder.push_back(fs::kSeparator);
+  return folder;
+}
+
+std::string ExecutableFolder() {
+  std::string path(4096, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return std::string();
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);  // the link may have been cut short
+  }
+  const std::size_t slash = path.rfind(fs::kSeparator);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::mutex override_mutex;
+std::optional<std::string> override_folder;
+
+}  // namespace
+
+std::string ProgramFolder() {
+  {
+    std::lock_guard<std::mutex> lock(override_mutex);
+    if (override_folder) return *override_folder;
+  }
+  static const std::string folder = ExecutableFolder();
+  return folder;
+}
+
+void OverrideProgramFolder(std::string folder) {
+  std::lock_guard<std::mutex> lock(override_mutex);
+  if (folder.empty()) {
+    override_folder.reset();
+  } else {
+    override_folder = WithSeparator(std::move(folder));
+  }
+}
+
+std::string WindowsFolder() { return "/etc/"; }
+
+std::string TempFolder() {
+  // getenv is safe here as long as nothing changes the environment while
+  // threads run, which this program never does.
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir && *tmpdir) return WithSeparator(tmpdir);
+  return "/tmp/";
+}
+
+std::string SystemFolder() { return "/usr/lib/"; }
+
+}  // namespace replivo::profile
