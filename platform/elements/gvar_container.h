@@ -1,0 +1,54 @@
+// THIGVarContainer: the settings store. Loads named variables of the
+// registry from one section of an INI file and saves them back into it.
+//
+// Load sets each listed variable to the text its key holds (a string value,
+// the empty string when the file, the section or the key is missing) and
+// fires no variable's output. Save writes each listed variable as text under
+// its name as the list spells it (not lower-cased), all keys in one atomic
+// replacement of the file. The file is found anew on each load and save by
+// the file path rule (platform/profile/file_path.h): a bare file name lives
+// in the program's folder. Failures are passed over silently: a missing file
+// loads as empty values, a file that cannot be written stays as it was.
+//
+// Threads: the settings are set while the scheme is built; doLoad and doSave
+// run on the window thread (any one thread at a time is enough).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/links/data.h"
+#include "platform/profile/profile_disk.h"
+
+namespace replivo {
+
+class THIGVarContainer {
+ public:
+  explicit THIGVarContainer(profile::ProfileDisk& disk = profile::DefaultDisk()) : disk_(disk) {}
+
+  THIGVarContainer(const THIGVarContainer&) = delete;
+  THIGVarContainer& operator=(const THIGVarContainer&) = delete;
+
+  // Settings.
+  std::string Section;   // "path"
+  std::string FileName;  // "Setings.ini"
+  std::string Vars;      // variable names, one a line: "sourse\r\ndest"
+
+  // Inputs; neither looks at the value or the index.
+  void doLoad(TData& data, std::uint16_t index);
+  void doSave(TData& data, std::uint16_t index);
+
+  // Fired with an empty value once a load has set every variable.
+  EventLink onLoad;
+
+  // The names of Vars in order, without line breaks and empty lines.
+  std::vector<std::string> Names() const;
+  // The file that a load or save now uses.
+  std::string FilePath() const;
+
+ private:
+  profile::ProfileDisk& disk_;
+};
+
+}  // namespace replivo

@@ -1,0 +1,126 @@
+#include "platform/elements/gvar_container.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/elements/global_var.h"
+#include "platform/links/tests/live_links.h"
+#include "platform/links/variables.h"
+#include "platform/profile/system_folders.h"
+#include "platform/profile/tests/temp_folder.h"
+
+namespace replivo {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+// The store as the scheme sets it up, with the program folder in one
+// temporary folder and the current folder in another.
+class SettingsStore : public testing::LiveLinks {
+ protected:
+  void SetUp() override {
+    LiveLinks::SetUp();
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere_.Path());
+    profile::OverrideProgramFolder(program_.Path());
+    store_.Section = "path";
+    store_.FileName = "Setings.ini";
+    store_.Vars = "sourse\r\ndest";
+    variables::Set("sourse", TData());
+    variables::Set("dest", TData());
+  }
+  void TearDown() override {
+    profile::OverrideProgramFolder("");
+    std::filesystem::current_path(saved_cwd_);
+    LiveLinks::TearDown();
+  }
+
+  std::string SettingsFile() const { return program_ / "Setings.ini"; }
+  void Load() {
+    TData none;
+    store_.doLoad(none, 0);
+  }
+  void Save() {
+    TData none;
+    store_.doSave(none, 1);
+  }
+
+  testing::TempFolder program_;
+  testing::TempFolder elsewhere_;
+  THIGVarContainer store_;
+
+ private:
+  std::filesystem::path saved_cwd_;
+};
+
+struct Sink {
+  int calls = 0;
+  void doEvent(TData&, std::uint16_t) { ++calls; }
+};
+
+TEST_F(SettingsStore, FirstSaveOfAMissingFileGivesTheThreeLinesInTheProgramFolder) {
+  Save();
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=\ndest=\n");
+  EXPECT_TRUE(elsewhere_.Names().empty()) << "the current folder plays no part";
+}
+
+TEST_F(SettingsStore, LoadSetsStringsWithoutFiringTheVariablesOutputs) {
+  WriteBytes(SettingsFile(), "[other]\nsourse=/no\n[path]\ndest = /backup photos \nsourse=/photos\n");
+  Sink var_output, loaded;
+  THIGlobalVar source_var("sourse");
+  source_var.onValue = EventLink::To<&Sink::doEvent>(&var_output, 0);
+  store_.onLoad = EventLink::To<&Sink::doEvent>(&loaded, 0);
+
+  Load();
+
+  TData source = variables::Get("sourse");
+  EXPECT_EQ(source.kind, kDataString);
+  EXPECT_EQ(source.sdata, "/photos");
+  EXPECT_EQ(ToText(variables::Get("dest")), "/backup photos");
+  EXPECT_EQ(var_output.calls, 0);
+  EXPECT_EQ(loaded.calls, 1);
+}
+
+TEST_F(SettingsStore, MissingFileLoadsEmptyStringsAndCreatesNoFile) {
+  variables::Set("sourse", TData::String("/stale"));
+  Load();
+  EXPECT_EQ(variables::Get("sourse").kind, kDataString) << "a string, also when empty";
+  EXPECT_EQ(ToText(variables::Get("sourse")), "");
+  EXPECT_EQ(variables::Get("dest").kind, kDataString);
+  EXPECT_TRUE(program_.Names().empty());
+}
+
+TEST_F(SettingsStore, SaveWritesTheVariablesAsTextAndKeepsTheRestOfTheFile) {
+  const std::string before = "; mine\r\n[path]\r\ndest=/old\r\nother=keep\r\n[more]\r\nx=1\r\n";
+  WriteBytes(SettingsFile(), before);
+  THIGlobalVar source_var("sourse");
+  TData picked = TData::String(" /photos with \"quotes\" ");
+  source_var.doValue(picked, 0);
+  variables::Set("dest", TData::Integer(5));
+
+  Save();
+
+  EXPECT_EQ(ReadBytes(SettingsFile()),
+            "; mine\r\n[path]\r\ndest=5\r\nother=keep\r\nsourse=\" /photos with \"quotes\" \"\r\n"
+            "[more]\r\nx=1\r\n");
+  variables::Set("sourse", TData());
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), " /photos with \"quotes\" ") << "reads back unchanged";
+}
+
+TEST_F(SettingsStore, KeysAreTheNamesAsTheListSpellsThem) {
+  store_.Vars = "Sourse\nDEST\n\n";
+  variables::Set("sourse", TData::String("/a"));
+  variables::Set("dest", TData::String("/b"));
+  Save();
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nSourse=/a\nDEST=/b\n");
+  EXPECT_EQ(store_.Names(), (std::vector<std::string>{"Sourse", "DEST"}));
+}
+
+}  // namespace
+}  // namespace replivo
