@@ -21,7 +21,9 @@ class THIReplivo {
  public:
   THIReplivo();
   // Releases a held engine with its events unbound first, so that nothing
-  // fires into elements that are already gone.
+  // fires into elements that are already gone. No other call may run on the
+  // element meanwhile: the program ends the worker (and with it doStart)
+  // before it destroys the elements.
   ~THIReplivo();
 
   THIReplivo(const THIReplivo&) = delete;
@@ -59,8 +61,10 @@ class THIReplivo {
   EventLink onEnd;
 
  private:
+  friend struct THIReplivoTesting;  // element/replivo_element_testing.h
+
   struct State;
-  State* state_;  // filled in by element/replivo_element.cpp
+  State* state_;
 };
 
 }  // namespace replivo

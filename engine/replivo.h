@@ -10,11 +10,18 @@
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every event they fire fires there. Stop may be called from any thread at
 // any time after construction; it fires OnEnd on the calling thread.
+//
+// The walk never enters a folder that already stands on its own path (a
+// link to an ancestor), and leaves the destination root out of the source
+// walk when it lies inside the source tree, so that a backup kept inside its
+// source is not copied into itself.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/event.h"
 #include "engine/path_list.h"
@@ -27,6 +34,7 @@ class TReplivo {
  public:
   // Makes sure the destination root exists, then scans the source tree and,
   // only when that walk could be opened, the destination tree. Fires nothing.
+  // Both disk and host must outlive the engine.
   TReplivo(std::string source_root, std::string dest_root,
            fs::FileSystem& file_system = fs::Default(), host::Host& host = host::Current());
   // Fires OnError with an empty string when assigned.
@@ -58,13 +66,24 @@ class TReplivo {
   std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
 
  private:
-  // implementation detail, filled in by engine/replivo.cpp
+  // Walks `folder` and every folder below it into `list`; false when the
+  // folder's search could not be opened or found no entry at all.
   bool Scan(const std::string& folder, PathList& list);
+  // One folder of a walk. `prefix` is the folder with its trailing
+  // separator; it is extended for each sub-folder and restored afterwards.
+  bool ScanFolder(std::string& prefix, PathList& list, bool is_root);
   void UpdatePass();
+  // The relay behind every copy's progress routine.
   void CopyProgress(std::int64_t total, std::int64_t copied);
+  void ReportError(int code, const std::string& source);
 
   fs::FileSystem& fs_;
   host::Host& host_;
+  fs::CopyProgress progress_binding_;
+  // Folders the walk stands in, root first.
+  std::vector<fs::FolderId> walk_path_;
+  // The folder the source walk leaves out: the destination root.
+  std::optional<fs::FolderId> excluded_folder_;
   PathList source_files_;
   PathList dest_files_;
   std::string source_root_;

@@ -1,0 +1,205 @@
+#include "element/replivo_element.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "element/replivo_element_testing.h"
+#include "element/shutdown_file_system.h"
+#include "engine/replivo.h"
+
+// How the engine is shared between the threads.
+//
+// doStart (the worker) replaces the engine; doStop, the counts and Shutdown
+// (any other thread) use it. The element holds the engine in a shared_ptr
+// slot. A small mutex guards the slot alone: it is held only to copy, publish
+// or take out the pointer, never while the scan or the pass runs, never while
+// an engine is stopped and never while an output fires. Stop fires onEnd on
+// the caller's thread, and the receivers of onEnd read the counts on that
+// same thread, so any lock held across Stop would be taken again there.
+//
+// A reader copies the pointer, uses the engine and drops its copy: it reaches
+// either a live engine or none. doStart takes the old engine out of the slot
+// (from then on readers find none) and waits until every other reader has
+// dropped its copy before destroying it. Readers hold a copy only as long as
+// a Stop or a count takes, so the wait is short, and the engine is destroyed
+// on doStart's thread with its events still bound: its onError "" leaves on
+// the worker as it always did. A reference that the waiting thread itself
+// holds further up its own stack is not waited for (that would wait forever);
+// the engine then dies when that outer call drops it.
+//
+// A new engine is published only after its events are bound and NameWidth is
+// set: events may not be bound while another thread could be firing them.
+//
+// Shutdown cannot rely on the slot alone, because the scan runs before the
+// engine exists. The element's engines reach the disk through its
+// ShutdownFileSystem, and closing it ends a scan where it stands and refuses
+// new copies; the shutdown mark is then set under the slot mutex, so that
+// exactly one of Shutdown (engine already published) and doStart (engine
+// published afterwards) stops the new engine. Shutdown leaves an engine
+// whose run has ended alone.
+
+namespace replivo {
+namespace {
+
+// The engines that references on this thread's stack keep alive, one entry
+// per reference, so that a thread waiting for the other holders to let go can
+// leave its own out of the count.
+thread_local std::vector<const TReplivo*> held_here;
+
+// A reference to an engine for the span of one call into it.
+class EngineHold {
+ public:
+  explicit EngineHold(std::shared_ptr<TReplivo> engine) : engine_(std::move(engine)) {
+    if (engine_) held_here.push_back(engine_.get());
+  }
+  ~EngineHold() {
+    if (!engine_) return;
+    auto it = std::find(held_here.rbegin(), held_here.rend(), engine_.get());
+    held_here.erase(std::next(it).base());
+  }
+  EngineHold(const EngineHold&) = delete;
+  EngineHold& operator=(const EngineHold&) = delete;
+
+  explicit operator bool() const { return static_cast<bool>(engine_); }
+  TReplivo* operator->() const { return engine_.get(); }
+
+ private:
+  std::shared_ptr<TReplivo> engine_;
+};
+
+// Destroys `engine` on the calling thread once no other thread holds it.
+void DestroyHere(std::shared_ptr<TReplivo> engine) {
+  const auto own = 1 + std::count(held_here.begin(), held_here.end(), engine.get());
+  for (int spins = 0; engine.use_count() > own; ++spins) {
+    if (spins < 100) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  engine.reset();
+}
+
+void SetCount(TData& data, std::size_t count) {
+  data.kind = kDataInteger;
+  data.idata = static_cast<std::int32_t>(
+      std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+struct THIReplivo::State {
+  ShutdownFileSystem disk;
+
+  std::mutex slot_mutex;  // guards the three fields below only
+  std::shared_ptr<TReplivo> engine;
+  bool running = false;  // engine's Run has not returned yet
+  bool shut_down = false;
+
+  // Written and read by doStart only.
+  std::string source_path;
+  std::string dest_path;
+
+  std::shared_ptr<TReplivo> Current() {
+    std::lock_guard lock(slot_mutex);
+    return engine;
+  }
+};
+
+THIReplivo::THIReplivo() : state_(new State) {}
+
+// Nothing else may run on the element now (the program ends the worker
+// before it destroys the elements), so the slot is read without its lock.
+THIReplivo::~THIReplivo() {
+  if (auto engine = std::move(state_->engine)) {
+    engine->OnCopyProgress.Clear();
+    engine->OnProgress.Clear();
+    engine->OnFileNames.Clear();
+    engine->OnError.Clear();
+    engine->OnStart.Clear();
+    engine->OnEnd.Clear();
+  }
+  delete state_;
+}
+
+void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
+  State& s = *state_;
+
+  std::shared_ptr<TReplivo> previous;
+  {
+    std::lock_guard lock(s.slot_mutex);
+    previous = std::move(s.engine);
+  }
+  if (previous) DestroyHere(std::move(previous));
+
+  s.source_path = ReadText(SourceLink, Source, data);
+  if (s.source_path.empty() || !s.disk.FolderExists(s.source_path)) {
+    FireString(onError, "No folder " + s.source_path);
+    return;
+  }
+  s.dest_path = ReadText(DestLink, Dest, data);
+
+  auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk);
+  engine->NameWidth = ReadInteger(NameWidthLink, NameWidth, data);
+  engine->OnCopyProgress.Bind([this](std::int32_t value) { FireInteger(onFileProgress, value); });
+  engine->OnProgress.Bind([this](std::int32_t value) { FireInteger(onProgress, value); });
+  engine->OnFileNames.Bind([this](const std::string& text) { FireString(onFileNames, text); });
+  engine->OnError.Bind([this](const std::string& text) { FireString(onError, text); });
+  engine->OnStart.Bind([this] { FireInteger(onStart, 1); });
+  engine->OnEnd.Bind([this] { FireInteger(onEnd, 0); });
+
+  bool shut_down;
+  {
+    std::lock_guard lock(s.slot_mutex);
+    s.engine = engine;
+    s.running = true;
+    shut_down = s.shut_down;
+  }
+  EngineHold run(std::move(engine));
+  if (shut_down) run->Stop();
+  run->Run();
+  std::lock_guard lock(s.slot_mutex);
+  s.running = false;
+}
+
+void THIReplivo::doStop(TData& /*data*/, std::uint16_t /*index*/) {
+  EngineHold engine(state_->Current());
+  if (engine) engine->Stop();
+}
+
+void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
+  EngineHold engine(state_->Current());
+  if (engine) SetCount(data, engine->SourceFiles().Count());
+}
+
+void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
+  EngineHold engine(state_->Current());
+  if (engine) SetCount(data, engine->DestFiles().Count());
+}
+
+void THIReplivo::Shutdown() {
+  State& s = *state_;
+  s.disk.Shut();
+  std::shared_ptr<TReplivo> engine;
+  {
+    std::lock_guard lock(s.slot_mutex);
+    s.shut_down = true;
+    // An engine whose run is over needs no stop, and its onEnd would only
+    // disturb a teardown.
+    if (s.running) engine = s.engine;
+  }
+  EngineHold hold(std::move(engine));
+  if (hold) hold->Stop();
+}
+
+void THIReplivoTesting::UseFileSystem(THIReplivo& element, fs::FileSystem& inner) {
+  element.state_->disk.SetInner(inner);
+}
+
+}  // namespace replivo

@@ -1,0 +1,51 @@
+// The disk as an update element hands it to its engines: every verb goes to
+// an inner file system until Shut, after which the disk winds a run down.
+//
+// Why a layer and not an engine flag: the program's teardown must be able to
+// end a run while its engine is still being built, and an engine that is not
+// built yet cannot be reached. The scan and the pass only ever meet the disk
+// through this object, so closing it reaches them wherever they are.
+//
+// After Shut:
+// - OpenSearch fails with ECANCELED, and every search already open reports no
+//   further entry, so a walk in progress winds down at once at every level;
+// - CopyFile refuses to start with ECANCELED; a copy already in progress goes
+//   on until its own cancel flag (the engine's stop) ends it;
+// - the other verbs are forwarded unchanged.
+//
+// Threads: every member may be called from any thread; Shut never waits.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/fs/file_system.h"
+
+namespace replivo {
+
+class ShutdownFileSystem final : public fs::FileSystem {
+ public:
+  explicit ShutdownFileSystem(fs::FileSystem& inner = fs::Default()) : inner_(&inner) {}
+
+  // Replaces the inner file system. Only while no engine uses this object.
+  void SetInner(fs::FileSystem& inner) { inner_ = &inner; }
+
+  void Shut() { shut_.store(true); }
+  bool IsShut() const { return shut_.load(); }
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
+  std::optional<bool> IsDirectoryAt(const std::string& path) override;
+  int MakeFolder(const std::string& path) override;
+  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override;
+  int CopyFile(const std::string& source, const std::string& destination,
+               const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
+
+ private:
+  fs::FileSystem* inner_;
+  std::atomic<bool> shut_{false};
+};
+
+}  // namespace replivo

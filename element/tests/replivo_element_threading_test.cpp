@@ -1,0 +1,270 @@
+// The update element across threads: doStart on a worker while doStop, the
+// counts and Shutdown come from another thread, at moments the tests pick
+// with a gate in the disk or a receiver that holds the worker, never with a
+// timer.
+#include "element/replivo_element.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "element/replivo_element_testing.h"
+#include "element/tests/element_fixture.h"
+#include "element/tests/gate_file_system.h"
+#include "platform/links/data.h"
+
+namespace replivo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::size_t kLargeFile = 64u << 20;
+
+// A one-shot signal between two threads, with a generous timeout so that a
+// broken test fails instead of hanging.
+class Signal {
+ public:
+  void Raise() {
+    std::lock_guard lock(mutex_);
+    raised_ = true;
+    changed_.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return raised_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
+std::string ErrorLine(int code, const std::string& source) {
+  return "onError \"Error code number: " + std::to_string(code) + "  " + source + "\"";
+}
+
+struct EndCounter {
+  std::atomic<int> count{0};
+  void Take(TData& data, std::uint16_t) {
+    if (data.kind == kDataInteger && data.idata == 0) ++count;
+  }
+};
+
+long CountOf(const Lines& lines, const std::string& line) {
+  return std::count(lines.begin(), lines.end(), line);
+}
+
+class ElementThreading : public ElementTest {
+ protected:
+  void SetUp() override {
+    ElementTest::SetUp();
+    THIReplivoTesting::UseFileSystem(element, disk);
+  }
+  void StartOnWorker() {
+    worker = std::thread([this] { Start(); });
+  }
+  void JoinWorker() {
+    if (worker.joinable()) worker.join();
+  }
+  void TearDown() override {
+    disk.OpenGate();
+    JoinWorker();
+    ElementTest::TearDown();
+  }
+
+  // Holds the worker inside the first report of a copy that has begun but
+  // not ended, runs `act` on this thread, then lets the worker go on and
+  // waits for doStart to return. `also` sees every output, on its thread.
+  void ActDuringCopy(const std::function<void()>& act,
+                     const std::function<void(const std::string&)>& also = nullptr) {
+    Signal copying, acted;
+    std::atomic<bool> first{true};
+    out.on_output = [&](const std::string& line) {
+      if (also) also(line);
+      if (line.rfind("onFileProgress ", 0) != 0 || line == "onFileProgress 100" ||
+          line == "onFileProgress 0" || !first.exchange(false)) {
+        return;
+      }
+      copying.Raise();
+      acted.Wait();
+    };
+    StartOnWorker();
+    const bool held = copying.Wait();
+    if (held) act();
+    acted.Raise();
+    JoinWorker();
+    out.on_output = nullptr;
+    ASSERT_TRUE(held) << "the copy never reported progress";
+  }
+
+  GateFileSystem disk;
+  std::thread worker;
+};
+
+TEST_F(ElementThreading, StopDuringTheScanDoesNothing) {
+  tree.Write("S/a.txt", "a");
+  tree.Write("S/sub/b.txt", "b");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  Start();  // a first engine, which the second start takes out of reach
+
+  out.Clear();
+  disk.CloseGateAt(tree.Path("S/sub"));
+  StartOnWorker();
+  ASSERT_TRUE(disk.WaitAtGate());
+  Stop();
+  TData sentinel = TData::String("untouched");
+  element.SourceCount(sentinel, 0);
+  element.DestCount(sentinel, 1);
+  EXPECT_EQ(sentinel.sdata, "untouched");
+  const Lines during_scan = out.Lines();
+  disk.OpenGate();
+  JoinWorker();
+
+  EXPECT_EQ(during_scan, Lines{"onError \"\""}) << "only the old engine's destruction";
+  const Lines all = out.Lines();
+  EXPECT_EQ(CountOf(all, "onEnd 0"), 1) << "the run went on unstopped";
+  EXPECT_EQ(all.back(), "onProgress 0");
+  EXPECT_EQ(PulledSourceCount().idata, 2);
+}
+
+// Receivers of onEnd read the counts on the thread that fires it: both the
+// stop's onEnd on this thread and the pass's own on the worker get through.
+TEST_F(ElementThreading, StopDuringALargeCopyAbandonsIt) {
+  const std::string big = tree.WriteLarge("S/big.bin", kLargeFile);
+  tree.MakeFolder("D");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  const EventLink source_count = EventLink::To<&THIReplivo::SourceCount>(&element, 0);
+
+  std::thread::id stopper;
+  ActDuringCopy(
+      [&] {
+        stopper = std::this_thread::get_id();
+        Stop();
+      },
+      [&](const std::string& line) {
+        if (line == "onEnd 0") out.Note("SourceCount " + ToText(Pull(source_count)));
+      });
+
+  const std::vector<Output> outputs = out.Outputs();
+  std::vector<std::thread::id> end_threads;
+  Lines lines;
+  for (const auto& output : outputs) {
+    lines.push_back(output.line);
+    if (output.line == "onEnd 0") end_threads.push_back(output.thread);
+  }
+  ASSERT_EQ(end_threads.size(), 2u);
+  EXPECT_EQ(end_threads[0], stopper) << "the stop's onEnd fires at once on the stopping thread";
+  EXPECT_NE(end_threads[1], stopper);
+  EXPECT_EQ(CountOf(lines, "SourceCount 1"), 2);
+  EXPECT_EQ(CountOf(lines, ErrorLine(ECANCELED, big)), 1);
+  EXPECT_EQ(lines.back(), "onProgress 0");
+  EXPECT_EQ(tree.Entries("D"), std::set<std::string>{}) << "nothing partial is left";
+}
+
+TEST_F(ElementThreading, ShutdownDuringTheScanEndsTheRun) {
+  tree.Write("S/a.txt", "a");
+  tree.Write("S/sub/b.txt", "b");
+  tree.Write("S/sub/more/c.txt", "c");
+  tree.Write("S/other/d.txt", "d");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+
+  disk.CloseGateAt(tree.Path("S/sub"));
+  StartOnWorker();
+  ASSERT_TRUE(disk.WaitAtGate());
+  // Returns while the worker still waits at the gate: it never waits itself.
+  element.Shutdown();
+  const int searches = disk.Searches();
+  EXPECT_EQ(out.Lines(), Lines{});
+  disk.OpenGate();
+  JoinWorker();
+
+  EXPECT_EQ(disk.Searches(), searches) << "no folder was opened after the shutdown";
+  EXPECT_EQ(disk.Copies(), 0);
+  EXPECT_EQ(out.Lines(), (Lines{"onEnd 0", "onStart 1", "onEnd 0", "onFileNames \"\"",
+                                "onProgress 0"}));
+  EXPECT_EQ(tree.Entries("D"), std::set<std::string>{});
+}
+
+TEST_F(ElementThreading, ShutdownDuringACopyStartsNoFurtherCopy) {
+  const std::string big = tree.WriteLarge("S/big.bin", kLargeFile);
+  for (int i = 0; i < 8; ++i) tree.Write("S/small" + std::to_string(i) + ".txt", "small");
+  tree.MakeFolder("D");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+
+  int copies_at_shutdown = 0;
+  ActDuringCopy([&] {
+    element.Shutdown();
+    copies_at_shutdown = disk.Copies();
+  });
+
+  EXPECT_EQ(disk.Copies(), copies_at_shutdown);
+  const Lines lines = out.Lines();
+  EXPECT_EQ(CountOf(lines, "onEnd 0"), 2);
+  EXPECT_EQ(CountOf(lines, ErrorLine(ECANCELED, big)), 1);
+  // The small files copied before the big one are whole; the big one is not
+  // there at all.
+  const std::set<std::string> copied = tree.Entries("D");
+  EXPECT_EQ(copied.count("big.bin"), 0u);
+  EXPECT_EQ(copied.size(), static_cast<std::size_t>(copies_at_shutdown - 1));
+  for (const auto& name : copied) EXPECT_EQ(TempTree::Read(tree.Path("D/" + name)), "small");
+}
+
+// doStop and the counts hammered from two threads while the worker keeps
+// replacing the engine: each call reaches a live engine or none.
+TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
+  constexpr int kFiles = 5;
+  constexpr int kStarts = 20;
+  for (int i = 0; i < kFiles; ++i) tree.Write("S/f" + std::to_string(i) + ".txt", "x");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+
+  // The hammering stops fire onEnd by the thousand: counted, not recorded.
+  EndCounter ends;
+  element.onEnd = EventLink::To<&EndCounter::Take>(&ends, 0);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> bad_counts{0};
+  auto hammer = [&] {
+    while (!done.load()) {
+      TData nothing;
+      element.doStop(nothing, 1);
+      TData source;
+      element.SourceCount(source, 0);
+      if (!source.IsEmpty() && source.idata != kFiles) ++bad_counts;
+      TData dest;
+      element.DestCount(dest, 1);
+      if (!dest.IsEmpty() && (dest.idata < 0 || dest.idata > kFiles)) ++bad_counts;
+      std::this_thread::yield();
+    }
+  };
+  std::thread first(hammer), second(hammer);
+  worker = std::thread([&] {
+    for (int i = 0; i < kStarts; ++i) Start();
+    done.store(true);
+  });
+  JoinWorker();
+  first.join();
+  second.join();
+
+  EXPECT_EQ(bad_counts.load(), 0);
+  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), kStarts - 1) << "every old engine was destroyed";
+  EXPECT_EQ(CountOf(out.Lines(), "onStart 1"), kStarts);
+  EXPECT_GE(ends.count.load(), kStarts) << "at least each pass's own end";
+}
+
+}  // namespace
+}  // namespace replivo::testing

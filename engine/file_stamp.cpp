@@ -1,0 +1,36 @@
+#include "engine/file_stamp.h"
+
+#include <ctime>
+
+namespace replivo {
+
+std::int32_t StampOf(const std::optional<fs::FileTime>& time) {
+  if (!time) return -1;
+  const std::time_t seconds = static_cast<std::time_t>(time->seconds);
+  if (static_cast<std::int64_t>(seconds) != time->seconds) return -1;
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) return -1;
+  const int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return -1;
+  // A leap second (tm_sec 60) has no slot of its own; it joins the last one.
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
+                             (static_cast<std::uint32_t>(local.tm_mon + 1) << 5) |
+                             static_cast<std::uint32_t>(local.tm_mday);
+  const std::uint32_t clock = (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+                              (static_cast<std::uint32_t>(local.tm_min) << 5) |
+                              static_cast<std::uint32_t>(second / 2);
+  return static_cast<std::int32_t>((date << 16) | clock);
+}
+
+std::int32_t FileStamp(fs::FileSystem& file_system, const std::string& path) {
+  const std::optional<bool> is_directory = file_system.IsDirectoryAt(path);
+  if (!is_directory || *is_directory) return -1;
+  return StampOf(file_system.LastWriteTime(path));
+}
+
+std::int32_t StampDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+}  // namespace replivo

@@ -1,0 +1,28 @@
+#include "engine/pass_texts.h"
+
+namespace replivo {
+
+std::string ErrorLine(int code, std::string_view source) {
+  std::string line = "Error code number: ";
+  line += std::to_string(code);
+  line += "  ";
+  line += source;
+  return line;
+}
+
+std::string FromToText(std::string_view source, std::string_view destination) {
+  std::string text = "From - ";
+  text.reserve(text.size() + source.size() + 7 + destination.size());
+  text += source;
+  text += "\r\nTo - ";
+  text += destination;
+  return text;
+}
+
+void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,
+                     std::string& destination) {
+  destination.assign(dest_prefix);
+  destination.append(source.substr(source_prefix.size()));
+}
+
+}  // namespace replivo

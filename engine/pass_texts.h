@@ -1,0 +1,21 @@
+// The texts and paths the update pass derives from a source file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace replivo {
+
+// "Error code number: " + code + "  " + the full source path.
+std::string ErrorLine(int code, std::string_view source);
+
+// "From - " + source + "\r\n" + "To - " + destination (both already shortened).
+std::string FromToText(std::string_view source, std::string_view destination);
+
+// The destination of `source`: `dest_prefix` followed by what follows
+// `source_prefix` in `source`. Both prefixes end in the separator, and
+// `source` begins with `source_prefix`. Written into `destination`.
+void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,
+                     std::string& destination);
+
+}  // namespace replivo

@@ -1,0 +1,71 @@
+#include "engine/shorten_path.h"
+
+#include "platform/fs/file_system.h"
+
+namespace replivo {
+
+namespace {
+
+// "/.../": everything between the root and the name has been cut.
+bool IsRootedMark(std::string_view dir) {
+  return dir.size() == kCutMark.size() + 1 && dir[0] == fs::kSeparator && dir.substr(1) == kCutMark;
+}
+
+}  // namespace
+
+int TextWidth(host::TextMeasurer* measurer, std::string_view text) {
+  if (measurer != nullptr) return measurer->Width(text);
+  int characters = 0;
+  for (const char c : text) {
+    // Continuation bytes of a UTF-8 sequence add nothing.
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
+void CutFirstFolder(std::string& s) {
+  constexpr char kSep = fs::kSeparator;
+  if (s.size() == 1 && s[0] == kSep) {
+    s.clear();
+    return;
+  }
+  const bool rooted = !s.empty() && s[0] == kSep;
+  if (rooted) s.erase(0, 1);
+  // Only the mark of an earlier cut goes here: a folder named ".config" is
+  // a folder like any other.
+  if (s.starts_with(kCutMark)) s.erase(0, kCutMark.size());
+  const std::size_t separator = s.find(kSep);
+  if (separator != std::string::npos) {
+    s.erase(0, separator + 1);
+    s.insert(0, kCutMark);
+  } else {
+    s.clear();
+  }
+  if (rooted) s.insert(s.begin(), kSep);
+}
+
+std::string ShortenPath(std::string_view path, host::TextMeasurer* measurer, int width) {
+  std::string result(path);
+  const std::string_view dir_view = fs::ParentPart(path);
+  std::string dir(dir_view);
+  const std::string_view name = path.substr(dir_view.size());
+  // A drive designator ("C:") heads a path only where the separator rules
+  // have drives; on this platform the front part is always empty, and the
+  // steps that handle it are kept so the rule reads the same everywhere.
+  std::string drive;
+
+  while ((!dir.empty() || !drive.empty()) && TextWidth(measurer, result) > width) {
+    if (IsRootedMark(dir)) {
+      drive.clear();
+      dir = kCutMark;
+    } else if (dir.empty()) {
+      drive.clear();
+    } else {
+      CutFirstFolder(dir);
+    }
+    result.assign(drive).append(dir).append(name);
+  }
+  return result;
+}
+
+}  // namespace replivo

@@ -1,0 +1,95 @@
+// Copies that fail on the way, through the fault-injecting disk: each is
+// reported once with its code, and the destination is as it was, with
+// nothing left beside it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/replivo.h"
+#include "engine/tests/event_log.h"
+#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/faulty_file_system.h"
+
+namespace replivo {
+namespace {
+
+using test::TempTree;
+
+struct FailureCase {
+  const char* what;
+  int code;
+  std::function<void(fs::FaultyPosixCalls&, const std::string& source)> inject;
+};
+
+class CopyFailure : public ::testing::TestWithParam<std::tuple<FailureCase, bool>> {};
+
+TEST_P(CopyFailure, IsReportedAndLeavesTheDestinationAsItWas) {
+  const auto& [c, older_copy_exists] = GetParam();
+  TempTree tree;
+  const std::string source = tree / "src/sub/data.bin";
+  const std::string destination = tree / "dest/sub/data.bin";
+  test::WriteFile(source, test::Pattern(256 * 1024, 7));
+  test::SetMtime(source, test::LocalTime(2022, 1, 1));
+  if (older_copy_exists) {
+    test::WriteFile(destination, "older copy");
+    test::SetMtime(destination, test::LocalTime(2021, 1, 1));
+  }
+  const std::int64_t old_mtime = test::MtimeNs(destination);
+
+  fs::FaultyFileSystem disk;
+  TReplivo engine(tree / "src", tree / "dest", disk);
+  test::EventLog log;
+  log.Bind(engine);
+  c.inject(disk.calls(), source);
+  engine.Run();
+
+  EXPECT_EQ(log.Lines("error"),
+            (std::vector<std::string>{"error Error code number: " + std::to_string(c.code) + "  " + source}));
+  if (older_copy_exists) {
+    EXPECT_EQ(test::ReadFile(destination), "older copy");
+    EXPECT_EQ(test::MtimeNs(destination), old_mtime);
+    EXPECT_EQ(test::TreeOf(tree / "dest"), (std::vector<std::string>{"sub/data.bin"}));
+  } else {
+    EXPECT_EQ(test::TreeOf(tree / "dest", true), (std::vector<std::string>{"sub/"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CopyFailure,
+    ::testing::Combine(
+        ::testing::Values(
+            FailureCase{"disk_full_mid_copy", ENOSPC,
+                        [](fs::FaultyPosixCalls& calls, const std::string&) {
+                          calls.LimitTransfers(16 * 1024);
+                          calls.FailWritesAfter(64 * 1024);
+                        }},
+            FailureCase{"read_error", EIO,
+                        [](fs::FaultyPosixCalls& calls, const std::string&) {
+                          calls.LimitTransfers(16 * 1024);
+                          calls.FailReadsAfter(100 * 1024);
+                        }},
+            FailureCase{"rename_fails", EXDEV,
+                        [](fs::FaultyPosixCalls& calls, const std::string&) {
+                          calls.Fail(fs::PosixCall::kRename, EXDEV);
+                        }},
+            FailureCase{"source_vanishes", ENOENT,
+                        [](fs::FaultyPosixCalls& calls, const std::string& source) {
+                          calls.SetHook([source](fs::PosixCall call, const char* path) {
+                            if (call == fs::PosixCall::kStat && path != nullptr && source == path) {
+                              ::unlink(path);
+                            }
+                          });
+                        }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).what) + (std::get<1>(info.param) ? "_over_older" : "_new");
+    });
+
+}  // namespace
+}  // namespace replivo

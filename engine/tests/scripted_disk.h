@@ -1,0 +1,111 @@
+// File systems for the engine's tests, over the real disk:
+// - SortedDisk hands out directory entries sorted by name (ascending, or
+//   descending), "." and ".." first, so a test can state the walk order it
+//   expects whatever order the real file system has;
+// - the others override one verb to fail or to report chosen progress.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/testing/file_system_wrapper.h"
+
+namespace replivo::test {
+
+class SortedDisk : public fs::FileSystemWrapper {
+ public:
+  explicit SortedDisk(bool descending = false) : FileSystemWrapper(fs::Default()), descending_(descending) {}
+
+  // Folders (as the engine spells them) whose search cannot be opened.
+  std::set<std::string> unreadable;
+  // Folders whose search opens and yields no entry at all.
+  std::set<std::string> without_entries;
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    if (unreadable.count(folder) != 0) {
+      error = EACCES;
+      return nullptr;
+    }
+    std::unique_ptr<fs::DirectorySearch> inner = target().OpenSearch(folder, error);
+    if (!inner) return nullptr;
+    std::vector<fs::DirEntry> entries;
+    if (without_entries.count(folder) == 0) {
+      fs::DirEntry entry;
+      while (inner->Next(entry)) entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [this](const fs::DirEntry& a, const fs::DirEntry& b) {
+      const bool a_dot = a.name == "." || a.name == "..";
+      const bool b_dot = b.name == "." || b.name == "..";
+      if (a_dot != b_dot) return a_dot;
+      return descending_ ? a.name > b.name : a.name < b.name;
+    });
+    return std::make_unique<Search>(std::move(entries), inner->Id());
+  }
+
+ private:
+  class Search final : public fs::DirectorySearch {
+   public:
+    Search(std::vector<fs::DirEntry> entries, fs::FolderId id) : entries_(std::move(entries)), id_(id) {}
+    bool Next(fs::DirEntry& entry) override {
+      if (next_ == entries_.size()) return false;
+      entry = entries_[next_++];
+      return true;
+    }
+    fs::FolderId Id() const override { return id_; }
+
+   private:
+    std::vector<fs::DirEntry> entries_;
+    std::size_t next_ = 0;
+    fs::FolderId id_;
+  };
+
+  bool descending_;
+};
+
+// CopyFile fails with a chosen code for chosen source names (the last path
+// element); every other verb is the real disk's. MakeFolder can be failed
+// for chosen folders too.
+class FailingDisk : public SortedDisk {
+ public:
+  std::vector<std::pair<std::string, int>> copy_failures;  // source name, code
+  std::set<std::string> folders_that_fail;                 // full path, as asked
+  int copies = 0;
+
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    ++copies;
+    const std::string name = source.substr(source.rfind('/') + 1);
+    for (const auto& [failing, code] : copy_failures) {
+      if (failing == name) return code;
+    }
+    return SortedDisk::CopyFile(source, destination, progress, cancel);
+  }
+  int MakeFolder(const std::string& path) override {
+    if (folders_that_fail.count(path) != 0) return EACCES;
+    return SortedDisk::MakeFolder(path);
+  }
+};
+
+// CopyFile reports a chosen sequence of (total, copied) to the progress
+// routine, changes nothing on disk, and succeeds.
+class ScriptedProgressDisk : public SortedDisk {
+ public:
+  std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+
+  int CopyFile(const std::string&, const std::string&, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>*) override {
+    for (const auto& [total, copied] : reports) {
+      if (progress) progress(total, copied);
+    }
+    return 0;
+  }
+};
+
+}  // namespace replivo::test

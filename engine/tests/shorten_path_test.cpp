@@ -1,0 +1,93 @@
+#include "engine/shorten_path.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace replivo {
+namespace {
+
+struct CutCase {
+  std::string before;
+  std::string after;
+};
+
+class CutFirstFolderCases : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutFirstFolderCases, DropsOneFolder) {
+  std::string folder = GetParam().before;
+  CutFirstFolder(folder);
+  EXPECT_EQ(folder, GetParam().after) << "from " << GetParam().before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CutFirstFolderCases,
+    ::testing::Values(CutCase{"/", ""}, CutCase{"", ""}, CutCase{"/a/b/", "/.../b/"},
+                      CutCase{"/.../b/c/", "/.../c/"}, CutCase{"/a/", "/.../"}, CutCase{"a/b/", ".../b/"},
+                      CutCase{".../b/", ".../"}, CutCase{".../", ""}, CutCase{"a/", ".../"},
+                      // A folder whose name begins with a full stop is not a mark.
+                      CutCase{"/.a/b/", "/.../b/"}, CutCase{".a/b/c/", ".../b/c/"},
+                      CutCase{"/.../.a/b/", "/.../b/"}, CutCase{"/../x/", "/.../x/"},
+                      CutCase{"/.config/", "/.../"}));
+
+// Each case: a path and the widths at which each shorter form first shows,
+// as (width, expected) pairs; character counts, no measuring context.
+struct ShortenCase {
+  std::string path;
+  std::vector<std::pair<int, std::string>> forms;
+};
+
+class ShortenPathSequences : public ::testing::TestWithParam<ShortenCase> {};
+
+TEST_P(ShortenPathSequences, CutsFoldersFromTheFrontUntilItFits) {
+  for (const auto& [width, expected] : GetParam().forms) {
+    EXPECT_EQ(ShortenPath(GetParam().path, nullptr, width), expected) << "width " << width;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ShortenPathSequences,
+    ::testing::Values(
+        ShortenCase{"/home/ann/Dir/Sub/file.txt",
+                    {{100, "/home/ann/Dir/Sub/file.txt"},
+                     {26, "/home/ann/Dir/Sub/file.txt"},
+                     {25, "/.../ann/Dir/Sub/file.txt"},
+                     {24, "/.../Dir/Sub/file.txt"},
+                     {21, "/.../Dir/Sub/file.txt"},
+                     {20, "/.../Sub/file.txt"},
+                     {16, "/.../file.txt"},
+                     {13, "/.../file.txt"},
+                     {12, ".../file.txt"},
+                     {11, "file.txt"},
+                     {0, "file.txt"},
+                     {-5, "file.txt"}}},
+        // The bare name comes back even when it is wider than the limit.
+        ShortenCase{"/a/a-very-long-file-name.txt",
+                    {{28, "/a/a-very-long-file-name.txt"}, {27, "a-very-long-file-name.txt"},
+                     {5, "a-very-long-file-name.txt"}}},
+        ShortenCase{"rel/dir/f", {{9, "rel/dir/f"}, {8, ".../f"}, {5, ".../f"}, {4, "f"}}},
+        ShortenCase{"/f", {{2, "/f"}, {1, "f"}}},
+        ShortenCase{"name-only", {{0, "name-only"}}},
+        // A hidden folder is a folder like any other.
+        ShortenCase{"/home/.cache/app/f",
+                    {{18, "/home/.cache/app/f"}, {17, "/.../.cache/app/f"}, {16, "/.../app/f"}}},
+        // A path that ends in the separator has an empty name.
+        ShortenCase{"/x/y/", {{5, "/x/y/"}, {4, ".../"}, {3, ""}}},
+        // UTF-8 sequences count as one character each.
+        ShortenCase{"/d\xc3\xa9j\xc3\xa0/f", {{7, "/d\xc3\xa9j\xc3\xa0/f"}, {6, "/.../f"}}}));
+
+TEST(ShortenPath, MeasuresWithTheContextWhenThereIsOne) {
+  struct TenPixels final : host::TextMeasurer {
+    int Width(std::string_view text) override { return static_cast<int>(text.size()) * 10; }
+  } measurer;
+  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 150), "/home/ann/f.txt");
+  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 149), "/.../ann/f.txt");
+  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 100), "/.../f.txt");
+  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 99), ".../f.txt");
+  EXPECT_EQ(TextWidth(&measurer, "abc"), 30);
+  EXPECT_EQ(TextWidth(nullptr, "abc"), 3);
+}
+
+}  // namespace
+}  // namespace replivo

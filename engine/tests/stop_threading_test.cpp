@@ -1,0 +1,102 @@
+// Stop from another thread while a large file is being copied: the copy is
+// abandoned with one error line, OnEnd fires on both threads, and the
+// destination holds nothing partial.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/replivo.h"
+#include "engine/tests/event_log.h"
+#include "engine/tests/scripted_disk.h"
+#include "engine/tests/test_tree.h"
+
+namespace replivo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempTree;
+
+// The real copy, held after its first chunk until the engine is stopped, so
+// the stop lands mid-copy on every machine, however fast.
+class HeldCopyDisk final : public test::SortedDisk {
+ public:
+  std::atomic<TReplivo*> engine{nullptr};
+  std::atomic<bool> copy_started{false};
+
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    bool held = false;
+    const fs::CopyProgress holding = [&](std::int64_t total, std::int64_t copied) {
+      if (progress) progress(total, copied);
+      if (held) return;
+      held = true;
+      copy_started = true;
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
+      while (!engine.load()->Stopped.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+      }
+    };
+    return SortedDisk::CopyFile(source, destination, holding, cancel);
+  }
+};
+
+class StopThreading : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
+  const bool older_copy_exists = GetParam();
+  TempTree tree;
+  const std::string big = tree / "src/a-big.bin";
+  test::WriteFile(big, test::Pattern(24u << 20, 3));  // three chunks of the real copy
+  test::WriteFile(tree / "src/b-after.txt", "b");
+  test::SetMtime(big, test::LocalTime(2023, 5, 5));
+  if (older_copy_exists) {
+    test::WriteFile(tree / "dest/a-big.bin", "older copy");
+    test::SetMtime(tree / "dest/a-big.bin", test::LocalTime(2020, 5, 5));
+  }
+  const std::int64_t old_mtime = test::MtimeNs(tree / "dest/a-big.bin");
+
+  HeldCopyDisk disk;
+  TReplivo engine(tree / "src", tree / "dest", disk);
+  disk.engine = &engine;
+  test::EventLog log;
+  log.Bind(engine);
+
+  std::thread stopper([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!disk.copy_started && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    engine.Stop();
+  });
+  engine.Run();
+  const std::thread::id stopper_id = stopper.get_id();
+  stopper.join();
+
+  EXPECT_EQ(log.Lines("error"),
+            (std::vector<std::string>{"error Error code number: " + std::to_string(ECANCELED) + "  " + big}));
+  EXPECT_EQ(log.Lines("end").size(), 2u);
+  EXPECT_EQ(log.EndThreads(), (std::vector<std::thread::id>{stopper_id, std::this_thread::get_id()}));
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{lines[lines.size() - 4], "end", "file-names ", "progress 0"}));
+  EXPECT_TRUE(lines[lines.size() - 4].starts_with("error ")) << "the abandoned copy, then the end";
+
+  // b-after.txt was never started, and nothing partial stands anywhere.
+  if (older_copy_exists) {
+    EXPECT_EQ(test::TreeOf(tree / "dest"), (std::vector<std::string>{"a-big.bin"}));
+    EXPECT_EQ(test::ReadFile(tree / "dest/a-big.bin"), "older copy");
+    EXPECT_EQ(test::MtimeNs(tree / "dest/a-big.bin"), old_mtime);
+  } else {
+    EXPECT_TRUE(test::TreeOf(tree / "dest").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, StopThreading, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "over_older_copy" : "new_file"; });
+
+}  // namespace
+}  // namespace replivo
