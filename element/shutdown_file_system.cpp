@@ -37,7 +37,10 @@ std::optional<bool> ShutdownFileSystem::IsDirectoryAt(const std::string& path) {
   return inner_->IsDirectoryAt(path);
 }
 
-int ShutdownFileSystem::MakeFolder(const std::string& path) { return inner_->MakeFolder(path); }
+int ShutdownFileSystem::MakeFolder(const std::string& path) {
+  if (IsShut()) return ECANCELED;
+  return inner_->MakeFolder(path);
+}
 
 std::optional<fs::FileTime> ShutdownFileSystem::LastWriteTime(const std::string& path) {
   return inner_->LastWriteTime(path);

@@ -11,7 +11,9 @@
 //   further entry, so a walk in progress winds down at once at every level;
 // - CopyFile refuses to start with ECANCELED; a copy already in progress goes
 //   on until its own cancel flag (the engine's stop) ends it;
-// - the other verbs are forwarded unchanged.
+// - MakeFolder refuses with ECANCELED, so a run that is being wound down
+//   leaves no new folder behind either;
+// - the reading verbs are forwarded unchanged.
 //
 // Threads: every member may be called from any thread; Shut never waits.
 #pragma once

@@ -313,6 +313,59 @@ TEST_F(ElementTest, CountsAreTheFilesOfTheLastScan) {
   EXPECT_EQ(PulledDestCount().idata, 4);
 }
 
+TEST_F(ElementTest, StopAfterARunStillReachesTheKeptEngine) {
+  tree.Write("S/a.txt", "a");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  Start();
+
+  out.Clear();
+  Stop();
+  EXPECT_EQ(out.Lines(), Lines{"onEnd 0"});
+}
+
+// Once the program's teardown has ended the element, a start that still
+// comes copies nothing and creates nothing; an engine whose run is over is
+// left alone by the shutdown itself.
+TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
+  for (const bool run_first : {false, true}) {
+    SCOPED_TRACE(run_first ? "after a completed run" : "before any start");
+    TempTree folders;
+    THIReplivo fresh;
+    Recorder lines;
+    lines.Attach(fresh);
+    fresh.NameWidth = kWide;
+    folders.Write("S/a.txt", "a");
+    fresh.Source = folders.Path("S");
+    fresh.Dest = folders.Path("D");
+    TData nothing;
+    if (run_first) {
+      fresh.doStart(nothing, 0);
+      ASSERT_EQ(folders.Entries("D"), std::set<std::string>{"a.txt"});
+      folders.Write("S/b.txt", "b");
+      folders.Write("S/sub/c.txt", "c");
+    }
+
+    lines.Clear();
+    fresh.Shutdown();
+    EXPECT_EQ(lines.Lines(), Lines{}) << "no run to stop";
+
+    fresh.doStart(nothing, 0);
+    const Lines stopped_run = {"onEnd 0", "onStart 1", "onEnd 0", "onFileNames \"\"",
+                               "onProgress 0"};
+    EXPECT_EQ(lines.Lines(), run_first ? Joined({{"onError \"\""}, stopped_run}) : stopped_run);
+    if (run_first) {
+      EXPECT_EQ(folders.Entries("D"), std::set<std::string>{"a.txt"});
+    } else {
+      EXPECT_EQ(folders.Entries("").count("D/"), 0u) << "not even the destination root";
+    }
+    TData count;
+    fresh.SourceCount(count, 0);
+    EXPECT_EQ(count.kind, kDataInteger);
+    EXPECT_EQ(count.idata, 0) << "the scan opened no folder";
+  }
+}
+
 TEST_F(ElementTest, DestroyingTheElementWithAnEngineFiresNothing) {
   tree.Write("S/a.txt", "a");
   auto doomed = std::make_unique<THIReplivo>();

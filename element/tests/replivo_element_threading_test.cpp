@@ -27,7 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr std::size_t kLargeFile = 64u << 20;
+// Several chunks of the copy, so that it reports progress before it ends and
+// a test can act while it is half done.
+constexpr std::size_t kLargeFile = 24u << 20;
 
 // A one-shot signal between two threads, with a generous timeout so that a
 // broken test fails instead of hanging.

@@ -26,7 +26,6 @@ void THIGVarContainer::doLoad(TData&, std::uint16_t) {
     variables::Touch(name);
     variables::Set(name, TData::String(profile::ReadProfileString(path, Section, name, "", disk_)));
   }
-  FireEmpty(onLoad);
 }
 
 void THIGVarContainer::doSave(TData&, std::uint16_t) {

@@ -35,12 +35,10 @@ class THIGVarContainer {
   std::string FileName;  // "Setings.ini"
   std::string Vars;      // variable names, one a line: "sourse\r\ndest"
 
-  // Inputs; neither looks at the value or the index.
+  // Inputs; neither looks at the value or the index, and neither fires
+  // anything: the scheme orders what follows a load by its own links.
   void doLoad(TData& data, std::uint16_t index);
   void doSave(TData& data, std::uint16_t index);
-
-  // Fired with an empty value once a load has set every variable.
-  EventLink onLoad;
 
   // The names of Vars in order, without line breaks and empty lines.
   std::vector<std::string> Names() const;

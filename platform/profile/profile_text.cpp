@@ -25,6 +25,18 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A UTF-8 byte-order mark, which some editors put at the start of a text
+// file. It belongs to no line: without this the first section would go
+// unseen and a write would add it a second time.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutByteOrderMark(std::string_view contents) {
+  if (contents.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    contents.remove_prefix(kByteOrderMark.size());
+  }
+  return contents;
+}
+
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 struct Line {
@@ -162,7 +174,7 @@ std::optional<std::string> FindValue(std::string_view contents, std::string_view
                                      std::string_view key) {
   section = Trim(section);
   key = Trim(key);
-  const std::vector<Line> lines = SplitLines(contents);
+  const std::vector<Line> lines = SplitLines(WithoutByteOrderMark(contents));
   const std::optional<SectionSpan> span = FindSection(lines, section);
   if (!span) return std::nullopt;
   for (std::size_t i = span->header + 1; i < span->end; ++i) {
@@ -175,8 +187,7 @@ std::optional<std::string> FindValue(std::string_view contents, std::string_view
 }
 
 std::string EncodeValue(std::string_view value) {
-  value = value.substr(0, value.find_first_of("\r\n"));
-  if (value.empty()) return std::string();
+  if (value.empty() || HasLineBreak(value)) return std::string();
   const auto needs_quotes = [](char c) { return IsBlank(c) || c == '"'; };
   if (needs_quotes(value.front()) || needs_quotes(value.back())) {
     return "\"" + std::string(value) + "\"";
@@ -197,9 +208,11 @@ std::optional<std::string> WithValues(std::string_view contents, std::string_vie
       return std::nullopt;
     }
   }
-  std::string out(contents);
+  const std::string_view text = WithoutByteOrderMark(contents);
+  std::string out(text);
   for (const ProfileEntry& entry : entries) out = WithValue(out, section, Trim(entry.key), entry.value);
-  return out;
+  // The mark stays where it was.
+  return std::string(contents.substr(0, contents.size() - text.size())) + out;
 }
 
 }  // namespace replivo::profile

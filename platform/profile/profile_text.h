@@ -2,7 +2,9 @@
 // as pure functions over the file's bytes.
 //
 // Reading:
-// - Lines end in "\n" or "\r\n"; the last line may lack its line break.
+// - Lines end in "\n" or "\r\n"; the last line may lack its line break. A
+//   UTF-8 byte-order mark at the start of the file is no part of the first
+//   line (a write keeps it where it is).
 // - Blanks are spaces and tabs. A line whose first non-blank is ';' is a
 //   comment. A line whose first non-blank is '[' names a section: the text up
 //   to the first ']' (or the end of the line), without blanks around it. Any
@@ -23,8 +25,11 @@
 // none.
 //
 // Values are bytes, kept as they are, except:
-// - a line break cannot be stored: a value is cut at its first "\r" or "\n",
-//   so that its tail can never turn into a key of its own;
+// - a line break cannot be stored: a value holding a "\r" or "\n" anywhere is
+//   written as the empty value (the key stays, with nothing after "="). Its
+//   tail can thus never turn into a key of its own, and no part of it is kept
+//   either: a path cut at its line break could name another, existing
+//   folder, whereas an empty one names none;
 // - a value that begins or ends with a blank or a double quote is written
 //   inside one pair of double quotes, so that it reads back unchanged.
 #pragma once
@@ -58,7 +63,8 @@ std::optional<std::string> FindValue(std::string_view contents, std::string_view
 std::optional<std::string> WithValues(std::string_view contents, std::string_view section,
                                       const std::vector<ProfileEntry>& entries);
 
-// How `value` is written after "key=" (cut at a line break, quoted if needed).
+// How `value` is written after "key=" (empty for a value holding a line
+// break, quoted where needed).
 std::string EncodeValue(std::string_view value);
 
 }  // namespace replivo::profile

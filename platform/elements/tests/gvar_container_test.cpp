@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>  // program_invocation_name
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,8 +54,6 @@ class SettingsStore : public testing::LiveLinks {
   testing::TempFolder program_;
   testing::TempFolder elsewhere_;
   THIGVarContainer store_;
-
- private:
   std::filesystem::path saved_cwd_;
 };
 
@@ -71,10 +70,9 @@ TEST_F(SettingsStore, FirstSaveOfAMissingFileGivesTheThreeLinesInTheProgramFolde
 
 TEST_F(SettingsStore, LoadSetsStringsWithoutFiringTheVariablesOutputs) {
   WriteBytes(SettingsFile(), "[other]\nsourse=/no\n[path]\ndest = /backup photos \nsourse=/photos\n");
-  Sink var_output, loaded;
+  Sink var_output;
   THIGlobalVar source_var("sourse");
   source_var.onValue = EventLink::To<&Sink::doEvent>(&var_output, 0);
-  store_.onLoad = EventLink::To<&Sink::doEvent>(&loaded, 0);
 
   Load();
 
@@ -83,7 +81,6 @@ TEST_F(SettingsStore, LoadSetsStringsWithoutFiringTheVariablesOutputs) {
   EXPECT_EQ(source.sdata, "/photos");
   EXPECT_EQ(ToText(variables::Get("dest")), "/backup photos");
   EXPECT_EQ(var_output.calls, 0);
-  EXPECT_EQ(loaded.calls, 1);
 }
 
 TEST_F(SettingsStore, MissingFileLoadsEmptyStringsAndCreatesNoFile) {
@@ -111,6 +108,47 @@ TEST_F(SettingsStore, SaveWritesTheVariablesAsTextAndKeepsTheRestOfTheFile) {
   variables::Set("sourse", TData());
   Load();
   EXPECT_EQ(ToText(variables::Get("sourse")), " /photos with \"quotes\" ") << "reads back unchanged";
+}
+
+// A folder name may hold a line break on this system; the file cannot. The
+// value is stored empty rather than cut, so no part of it becomes a key and
+// the next start does not show a shorter path that may name another folder.
+TEST_F(SettingsStore, APathWithALineBreakIsSavedEmptyAndAddsNoKey) {
+  variables::Set("sourse", TData::String("/a\n[path]\ndest=/elsewhere"));
+  variables::Set("dest", TData::String("/b"));
+  Save();
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=\ndest=/b\n");
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "");
+  EXPECT_EQ(ToText(variables::Get("dest")), "/b");
+}
+
+// No stand-in folder: the file goes beside the running test program, found
+// here from the name it was started by, while the current folder is another.
+TEST_F(SettingsStore, LoadAndSaveUseTheRunningProgramsFolder) {
+  profile::OverrideProgramFolder("");
+  const std::filesystem::path started_as = program_invocation_name;
+  const std::filesystem::path program_folder =
+      std::filesystem::canonical(saved_cwd_ / started_as).parent_path();
+  ASSERT_NE(program_folder, std::filesystem::canonical(std::filesystem::current_path()));
+  store_.FileName = "replivo-store-test-" + std::to_string(::getpid()) + ".ini";
+  const std::string file = (program_folder / store_.FileName).string();
+  struct RemoveAtEnd {
+    std::string path;
+    ~RemoveAtEnd() { std::filesystem::remove(path); }
+  } remove_at_end{file};
+
+  variables::Set("sourse", TData::String("/photos"));
+  variables::Set("dest", TData::String("/backup/photos"));
+  Save();
+  EXPECT_EQ(ReadBytes(file), "[path]\nsourse=/photos\ndest=/backup/photos\n");
+  EXPECT_TRUE(elsewhere_.Names().empty());
+
+  variables::Set("sourse", TData());
+  variables::Set("dest", TData());
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/photos");
+  EXPECT_EQ(ToText(variables::Get("dest")), "/backup/photos");
 }
 
 TEST_F(SettingsStore, KeysAreTheNamesAsTheListSpellsThem) {

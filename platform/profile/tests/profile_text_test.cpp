@@ -45,6 +45,8 @@ TEST(ProfileReader, FindsTheValueOfAKey) {
       {"missing section", "[paths]\nsourse=/x\n", std::nullopt},
       {"empty file", "", std::nullopt},
       {"bytes kept as they are", "[path]\nsourse=C:\\\xD4\xEE\xF2\xEE\n", "C:\\\xD4\xEE\xF2\xEE"},
+      {"byte-order mark before the first section", "\xEF\xBB\xBF[path]\nsourse=/photos\n",
+       "/photos"},
   };
   for (const ReadCase& c : cases) EXPECT_EQ(FindValue(c.file, "path", "sourse"), c.value) << c.name;
 }
@@ -84,6 +86,8 @@ TEST(ProfileWriter, ChangesOnlyTheKeyItWrites) {
       {"new section at the end", "[other]\nk=v\n\n", "/new", "[other]\nk=v\n\n[path]\nsourse=/new\n"},
       {"new section into a file without a final line break", "[other]\nk=v", "/new",
        "[other]\nk=v\n[path]\nsourse=/new\n"},
+      {"byte-order mark kept, section found behind it", "\xEF\xBB\xBF[path]\nsourse=/old\n",
+       "/new", "\xEF\xBB\xBF[path]\nsourse=/new\n"},
       {"new lines take the file's CRLF line breaks", "[other]\r\nk=v\r\n", "/new",
        "[other]\r\nk=v\r\n[path]\r\nsourse=/new\r\n"},
       {"duplicate keys: the first is replaced", "[path]\nsourse=/a\nsourse=/b\n", "/new",
@@ -95,9 +99,12 @@ TEST(ProfileWriter, ChangesOnlyTheKeyItWrites) {
       {"empty value keeps the key", "[path]\nsourse=/old\n", "", "[path]\nsourse=\n"},
       {"leading blank quoted", "", " /a", "[path]\nsourse=\" /a\"\n"},
       {"trailing quote quoted", "", "/a\"", "[path]\nsourse=\"/a\"\"\n"},
-      {"value cut at its first line break", "[path]\ndest=/d\n", "/a\ndest=/evil\r\nx=y",
-       "[path]\ndest=/d\nsourse=/a\n"},
-      {"value cut at a carriage return", "", "/a\rb", "[path]\nsourse=/a\n"},
+      {"a line break makes no key of its own: the value is stored empty", "[path]\ndest=/d\n",
+       "/a\ndest=/evil\r\nx=y", "[path]\ndest=/d\nsourse=\n"},
+      {"a line break replaces an old value by the empty one", "[path]\nsourse=/old\n",
+       "/backup\n2024", "[path]\nsourse=\n"},
+      {"a carriage return alone likewise", "", "/a\rb", "[path]\nsourse=\n"},
+      {"a line break at the end likewise", "", "/a\r\n", "[path]\nsourse=\n"},
   };
   for (const WriteCase& c : cases) {
     EXPECT_EQ(WithValues(c.before, "path", {{"sourse", c.value}}), c.after) << c.name;
