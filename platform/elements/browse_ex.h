@@ -1,0 +1,60 @@
+// THIBrowseEx: the folder picker.
+//
+// doBrowse (window thread) shows a modal folder dialog owned by the
+// program's main window (the first THIMainForm alive), titled Title and
+// opened in the initial folder when that is an existing folder. A confirmed
+// folder fires onBrowse with its path as a string (empty text for a location
+// with no file-system path) and, with Remember on, becomes the initial
+// folder of the next time. A cancelled dialog, or one that cannot be shown,
+// fires onCancel with an empty value.
+//
+// The dialog is reached through a seam (platform/ui/folder_dialog.h): the
+// element's own one when set, else the one installed process-wide, else
+// Qt's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/links/data.h"
+
+namespace replivo {
+
+namespace ui {
+class FolderDialog;
+}
+
+class THIBrowseEx {
+ public:
+  THIBrowseEx() = default;
+
+  THIBrowseEx(const THIBrowseEx&) = delete;
+  THIBrowseEx& operator=(const THIBrowseEx&) = delete;
+
+  // Settings.
+  void SetTitle(const std::string& title) { title_ = title; }
+  void SetStartDir(const std::string& folder) { start_dir_ = folder; }
+  void SetRemember(bool on) { remember_ = on; }
+  // The dialog to use; nullptr for the process-wide one. Not owned.
+  void SetDialog(ui::FolderDialog* dialog) { dialog_ = dialog; }
+
+  const std::string& Title() const { return title_; }
+  const std::string& StartDir() const { return start_dir_; }
+  bool Remember() const { return remember_; }
+
+  // Browse input: value not used.
+  void doBrowse(TData& data, std::uint16_t index);
+
+  // Chosen-folder output: the path as a string.
+  EventLink onBrowse;
+  // Cancel output: empty.
+  EventLink onCancel;
+
+ private:
+  std::string title_;
+  std::string start_dir_;
+  bool remember_ = false;
+  ui::FolderDialog* dialog_ = nullptr;
+};
+
+}  // namespace replivo

@@ -1,0 +1,80 @@
+// THIEditEx: a captioned edit box (platform/ui/captioned_edit.h): a caption
+// above a one-line edit part, with a browse button inside the edit part's
+// right end.
+//
+// doText pulls the text from the Text data input (the text rule with an
+// empty property) and shows it in the edit part, keeping the caret at its
+// character position as far as the new text allows (at the end when the new
+// text is shorter). It fires no change output. Called from another thread, the text is pulled on that thread and
+// shown on the window thread.
+//
+// A click on the browse button takes the keyboard focus away from every
+// control of the window, then fires onBrowse with the button's bottom screen
+// coordinate x 65536 + its left screen coordinate.
+//
+// The caption's colour is the window's (SetCaptionColor); SetColor and
+// SetCtl3D concern the edit part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QPixmap>
+
+#include "platform/elements/control.h"
+#include "platform/links/data.h"
+
+class QLineEdit;
+class QToolButton;
+
+namespace replivo {
+
+namespace ui {
+class CaptionedEdit;
+}
+
+class THIEditEx final : public THIControl {
+ public:
+  explicit THIEditEx(THIMainForm& form);
+  ~THIEditEx() override;
+
+  // Settings.
+  void SetCaption(const std::string& caption);
+  void SetText(const std::string& text);     // the edit part's text
+  void SetCueText(const std::string& text);  // grey text while empty and unfocused
+  void SetColor(std::uint32_t colour) override;  // the edit part's background
+  void SetCaptionColor(std::uint32_t colour);
+  void SetCtl3D(bool on) override;
+  void SetReadOnly(bool on);     // off unless set
+  void SetPassword(bool on);     // off unless set
+  void SetMaxLength(int limit);  // 0: the largest limit
+  void SetBrowseButton(bool on);           // shown unless set
+  void SetBrowseImage(const QPixmap& image);  // the magnifying glass unless set
+
+  // Text input: value not used. Any thread.
+  void doText(TData& data, std::uint16_t index);
+  // Text data input, pulled by doText.
+  EventLink Text;
+
+  // Browse-button output.
+  EventLink onBrowse;
+
+  // The edit part's text (window thread).
+  std::string EditText() const;
+
+  ui::CaptionedEdit* Box() const;
+  QLineEdit* Edit() const;
+  QToolButton* BrowseButton() const;
+  QWidget* FocusWidget() const override;
+
+  // What a click on the browse button does.
+  void Browse();
+
+ protected:
+  void ApplyFont(const QFont& font, const QColor& colour) override;
+
+ private:
+  void Show(const std::string& text);
+};
+
+}  // namespace replivo

@@ -1,0 +1,125 @@
+#include "platform/elements/browse_ex.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "platform/elements/tests/visual_support.h"
+#include "platform/ui/folder_dialog.h"
+
+namespace replivo {
+namespace {
+
+using testing::Recorder;
+
+// Stands in for the modal dialog: records what it was asked and gives the
+// answers queued for it.
+class ScriptedDialog final : public ui::FolderDialog {
+ public:
+  struct Request {
+    QWidget* owner;
+    QString title;
+    QString initial_folder;
+  };
+
+  std::optional<QString> PickFolder(QWidget* owner, const QString& title, const QString& initial_folder) override {
+    requests.push_back({owner, title, initial_folder});
+    if (answers.empty()) return std::nullopt;
+    std::optional<QString> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+
+  std::vector<std::optional<QString>> answers;
+  std::vector<Request> requests;
+};
+
+class BrowseExTest : public testing::FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    browser_.SetTitle("Выберите источник копирования файлов");
+    browser_.SetStartDir("");
+    browser_.SetRemember(true);
+    browser_.onBrowse = chosen_.Link();
+    browser_.onCancel = cancelled_.Link();
+    ui::InstallFolderDialog(&dialog_);
+  }
+  void TearDown() override {
+    ui::InstallFolderDialog(nullptr);
+    FormTest::TearDown();
+  }
+
+  void Browse() {
+    TData none;
+    browser_.doBrowse(none, 0);
+  }
+
+  ScriptedDialog dialog_;
+  Recorder chosen_;
+  Recorder cancelled_;
+  THIBrowseEx browser_;
+};
+
+TEST_F(BrowseExTest, AConfirmedFolderFiresItsPathAsAStringAndIsRememberedForNextTime) {
+  dialog_.answers = {QStringLiteral("/home/user/Фото"), std::nullopt};
+  Browse();
+  ASSERT_EQ(dialog_.requests.size(), 1u);
+  EXPECT_EQ(dialog_.requests[0].owner, form_->Window()) << "owned by the main window";
+  EXPECT_EQ(dialog_.requests[0].title, QStringLiteral("Выберите источник копирования файлов"));
+  EXPECT_EQ(dialog_.requests[0].initial_folder, QString());
+  ASSERT_EQ(chosen_.got.size(), 1u);
+  EXPECT_EQ(chosen_.got[0].kind, kDataString);
+  EXPECT_EQ(chosen_.got[0].sdata, "/home/user/Фото");
+  EXPECT_TRUE(cancelled_.got.empty());
+
+  Browse();
+  ASSERT_EQ(dialog_.requests.size(), 2u);
+  EXPECT_EQ(dialog_.requests[1].initial_folder, QStringLiteral("/home/user/Фото"));
+  EXPECT_EQ(browser_.StartDir(), "/home/user/Фото");
+}
+
+TEST_F(BrowseExTest, CancelFiresTheCancelOutputAndChangesNothing) {
+  browser_.SetStartDir("/srv");
+  dialog_.answers = {std::nullopt};
+  Browse();
+  EXPECT_TRUE(chosen_.got.empty());
+  ASSERT_EQ(cancelled_.got.size(), 1u);
+  EXPECT_TRUE(cancelled_.got[0].IsEmpty());
+  EXPECT_EQ(browser_.StartDir(), "/srv");
+}
+
+TEST_F(BrowseExTest, ALocationWithoutAFileSystemPathGivesEmptyText) {
+  dialog_.answers = {QString()};
+  Browse();
+  ASSERT_EQ(chosen_.got.size(), 1u);
+  EXPECT_EQ(chosen_.got[0].kind, kDataString);
+  EXPECT_EQ(chosen_.got[0].sdata, "");
+  EXPECT_TRUE(cancelled_.got.empty());
+}
+
+TEST_F(BrowseExTest, WithRememberOffTheInitialFolderStays) {
+  browser_.SetRemember(false);
+  browser_.SetStartDir("/start");
+  dialog_.answers = {QStringLiteral("/picked"), std::nullopt};
+  Browse();
+  Browse();
+  ASSERT_EQ(dialog_.requests.size(), 2u);
+  EXPECT_EQ(dialog_.requests[1].initial_folder, QStringLiteral("/start"));
+}
+
+TEST_F(BrowseExTest, AnElementsOwnDialogStandsBeforeTheInstalledOne) {
+  ScriptedDialog own;
+  own.answers = {QStringLiteral("/own")};
+  browser_.SetDialog(&own);
+  Browse();
+  EXPECT_TRUE(dialog_.requests.empty());
+  ASSERT_EQ(chosen_.got.size(), 1u);
+  EXPECT_EQ(chosen_.got[0].sdata, "/own");
+}
+
+}  // namespace
+}  // namespace replivo

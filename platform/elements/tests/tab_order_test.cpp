@@ -1,0 +1,143 @@
+// Keyboard navigation through the controls of a window laid out like the
+// program's: Tab follows the creation order, wraps around at either end and
+// passes over the controls that take no focus and the browse buttons.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/elements/button.h"
+#include "platform/elements/edit_ex.h"
+#include "platform/elements/label.h"
+#include "platform/elements/memo.h"
+#include "platform/elements/progress_bar.h"
+#include "platform/elements/status_bar.h"
+#include "platform/elements/tests/visual_support.h"
+#include "platform/links/start_actions.h"
+#include "platform/ui/tests/wait_for.h"
+
+namespace replivo {
+namespace {
+
+using ui::testing::WaitFor;
+
+class TabOrderTest : public testing::FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    copy_ = Make<THIButton>(240, 300, 70, 20);
+    total_ = Make<THIProgressBar>(10, 85, 300, 18);
+    source_ = Make<THIEditEx>(10, 5, 300, 34);
+    dest_ = Make<THIEditEx>(10, 45, 300, 34);
+    cancel_ = Make<THIButton>(10, 300, 70, 20);
+    file_ = Make<THIProgressBar>(10, 110, 300, 18);
+    names_ = Make<THILabel>(10, 135, 300, 30);
+    memo_ = Make<THIMemo>(10, 190, 300, 100);
+    caption_ = Make<THILabel>(10, 175, 26, 17);
+    status_ = Make<THIStatusBar>(0, 0, 0, 0);
+    RunStartActions();  // applies the tab order, shows the window
+    form_->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_->Window()));
+  }
+  void TearDown() override {
+    form_->Window()->hide();
+    controls_.clear();
+    FormTest::TearDown();
+  }
+
+  template <class T>
+  T* Make(int left, int top, int width, int height) {
+    auto control = std::make_unique<T>(*form_);
+    control->SetBounds(left, top, width, height);
+    control->Init();
+    T* raw = control.get();
+    controls_.push_back(std::move(control));
+    return raw;
+  }
+
+  QWidget* Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* from = QApplication::focusWidget();
+    QTest::keyClick(from != nullptr ? from : form_->Window(), key, modifiers);
+    return QApplication::focusWidget();
+  }
+
+  std::vector<std::unique_ptr<THIControl>> controls_;  // destroyed in reverse creation order
+  THIButton* copy_ = nullptr;
+  THIProgressBar* total_ = nullptr;
+  THIEditEx* source_ = nullptr;
+  THIEditEx* dest_ = nullptr;
+  THIButton* cancel_ = nullptr;
+  THIProgressBar* file_ = nullptr;
+  THILabel* names_ = nullptr;
+  THIMemo* memo_ = nullptr;
+  THILabel* caption_ = nullptr;
+  THIStatusBar* status_ = nullptr;
+};
+
+TEST_F(TabOrderTest, TabRunsThroughTheFocusableControlsInCreationOrderAndWraps) {
+  const std::vector<QWidget*> ring = {copy_->Widget(), source_->Edit(), dest_->Edit(), cancel_->Widget(),
+                                      memo_->Widget()};
+  copy_->Widget()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == copy_->Widget(); }));
+  // Twice round, forward: the last control leads to the first.
+  for (int step = 1; step <= 10; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(Press(Qt::Key_Tab), ring[static_cast<std::size_t>(step) % ring.size()]);
+  }
+  // And back with Shift+Tab, wrapping from the first to the last.
+  for (int step = 1; step <= 10; ++step) {
+    SCOPED_TRACE(step);
+    const std::size_t expected = (ring.size() * 2 - static_cast<std::size_t>(step)) % ring.size();
+    EXPECT_EQ(Press(Qt::Key_Backtab), ring[expected]);
+  }
+}
+
+TEST_F(TabOrderTest, TheMemoPassesTabOnInsteadOfTypingIt) {
+  memo_->Widget()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == memo_->Widget(); }));
+  EXPECT_EQ(Press(Qt::Key_Tab), copy_->Widget());
+  EXPECT_EQ(memo_->Text(), "");
+}
+
+TEST_F(TabOrderTest, AnExplicitTabOrderReordersTheRing) {
+  // The destination box first, then the rest as created.
+  dest_->SetTabOrder(-1);
+  form_->ApplyTabOrder();
+  cancel_->Widget()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == cancel_->Widget(); }));
+  EXPECT_EQ(Press(Qt::Key_Tab), memo_->Widget());
+  EXPECT_EQ(Press(Qt::Key_Tab), dest_->Edit());
+  EXPECT_EQ(Press(Qt::Key_Tab), copy_->Widget());
+  EXPECT_EQ(Press(Qt::Key_Tab), source_->Edit());
+  EXPECT_EQ(Press(Qt::Key_Tab), cancel_->Widget());
+}
+
+TEST_F(TabOrderTest, AfterABrowseClickNoControlHasTheFocusAndTabStartsOverFromTheWindow) {
+  source_->Edit()->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == source_->Edit(); }));
+  QTest::mouseClick(source_->BrowseButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  for (const auto& control : controls_) {
+    SCOPED_TRACE(control->Widget()->metaObject()->className());
+    EXPECT_FALSE(control->Widget()->hasFocus());
+    if (control->FocusWidget() != nullptr) {
+      EXPECT_FALSE(control->FocusWidget()->hasFocus());
+    }
+  }
+  EXPECT_FALSE(source_->BrowseButton()->hasFocus());
+  QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(focused == nullptr || focused == form_->Window());
+  // Tab from there reaches a control of the ring, never a browse button.
+  QWidget* next = Press(Qt::Key_Tab);
+  EXPECT_NE(next, source_->BrowseButton());
+  EXPECT_NE(next, dest_->BrowseButton());
+  EXPECT_NE(next, nullptr);
+}
+
+}  // namespace
+}  // namespace replivo

@@ -1,0 +1,35 @@
+// The 32-bit colour values of a scheme. A value with the top bit set names a
+// system colour by the Win32 index in its low byte (0xFF00000F is index 15,
+// the button face); any other value is an RGB colour laid out 0x00BBGGRR.
+//
+// System colours become roles of the Qt palette, so they follow the desktop's
+// theme as the Win32 ones follow the system's:
+//   COLOR_BTNFACE (15)    -> QPalette::Button   (faces of buttons and forms)
+//   COLOR_WINDOW (5)      -> QPalette::Base     (background of edits and lists)
+//   COLOR_BTNSHADOW (16)  -> QPalette::Dark     (the shadow edge; Mid sits
+//                                                half-way to the face and is
+//                                                too pale for a bar's fill)
+//   COLOR_WINDOWTEXT (8)  -> QPalette::Text, COLOR_BTNTEXT (18) -> ButtonText,
+//   COLOR_HIGHLIGHT (13)  -> Highlight, and so on (see the table in
+//   colours.cpp); an index with no counterpart reads as QPalette::Window.
+#pragma once
+
+#include <cstdint>
+
+#include <QColor>
+#include <QPalette>
+
+namespace replivo::ui {
+
+constexpr bool IsSystemColour(std::uint32_t value) { return (value & 0x80000000u) != 0; }
+
+// The palette role standing for the system colour of `index`.
+QPalette::ColorRole SystemColourRole(int index);
+
+// The colour a value stands for; system colours are taken from `palette`
+// (its active group).
+QColor DecodeColour(std::uint32_t value, const QPalette& palette);
+// The same against the application's palette.
+QColor DecodeColour(std::uint32_t value);
+
+}  // namespace replivo::ui
