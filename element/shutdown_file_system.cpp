@@ -46,6 +46,10 @@ std::optional<fs::FileTime> ShutdownFileSystem::LastWriteTime(const std::string&
   return inner_->LastWriteTime(path);
 }
 
+std::optional<fs::PathInfo> ShutdownFileSystem::Info(const std::string& path) {
+  return inner_->Info(path);
+}
+
 int ShutdownFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                  const fs::CopyProgress& progress,
                                  const std::atomic<std::int32_t>* cancel) {

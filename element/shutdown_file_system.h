@@ -42,6 +42,7 @@ class ShutdownFileSystem final : public fs::FileSystem {
   std::optional<bool> IsDirectoryAt(const std::string& path) override;
   int MakeFolder(const std::string& path) override;
   std::optional<fs::FileTime> LastWriteTime(const std::string& path) override;
+  std::optional<fs::PathInfo> Info(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 

@@ -24,9 +24,12 @@ std::int32_t StampOf(const std::optional<fs::FileTime>& time) {
 }
 
 std::int32_t FileStamp(fs::FileSystem& file_system, const std::string& path) {
-  const std::optional<bool> is_directory = file_system.IsDirectoryAt(path);
-  if (!is_directory || *is_directory) return -1;
-  return StampOf(file_system.LastWriteTime(path));
+  return StampOfInfo(file_system.Info(path));
+}
+
+std::int32_t StampOfInfo(const std::optional<fs::PathInfo>& info) {
+  if (!info || info->is_directory) return -1;
+  return StampOf(info->last_write);
 }
 
 std::int32_t StampDifference(std::int32_t a, std::int32_t b) {

@@ -23,6 +23,8 @@ std::int32_t FileStamp(fs::FileSystem& file_system, const std::string& path);
 
 // The stamp of a last-write time (nullopt: -1).
 std::int32_t StampOf(const std::optional<fs::FileTime>& time);
+// The stamp of what a look at a path found (nothing, or a folder: -1).
+std::int32_t StampOfInfo(const std::optional<fs::PathInfo>& info);
 
 // d = a - b in 32-bit wrap-around arithmetic, taken as signed; the source is
 // newer than the destination when StampDifference(source, destination) > 0.

@@ -116,23 +116,31 @@ void TReplivo::UpdatePass() {
 
     source_files_.Get(i, src);
     DestinationPath(src, source_prefix, dest_prefix, dst);
-    dir.assign(fs::ParentPart(dst));
-    if (!fs_.FolderExists(dir)) fs_.MakeFolders(dir);
+    // One look at the destination serves both the folder test and the
+    // decision: where the destination path exists, its folder does too, so
+    // the folder is looked at (and made) only for a destination that is
+    // missing. A pass over an up-to-date tree thus costs two looks per
+    // file, one on each side.
+    const std::optional<fs::PathInfo> existing = fs_.Info(dst);
+    if (!existing) {
+      dir.assign(fs::ParentPart(dst));
+      if (!fs_.FolderExists(dir)) fs_.MakeFolders(dir);
+    }
 
     if (OnFileNames.Assigned()) {
       OnFileNames.Fire(FromToText(ShortenPath(src, measurer.get(), NameWidth),
                                   ShortenPath(dst, measurer.get(), NameWidth)));
     }
 
-    if (fs_.FileExists(dst)) {
-      // The existence test just made is the folder test of the stamp.
-      const std::int32_t d = StampDifference(FileStamp(fs_, src), StampOf(fs_.LastWriteTime(dst)));
+    if (existing && !existing->is_directory) {
+      const std::int32_t d = StampDifference(FileStamp(fs_, src), StampOfInfo(existing));
       if (d > 0) {
         // A failed update of an older copy is reported like any failed copy:
         // a silent failure would leave a stale backup that looks current.
         if (const int code = fs_.CopyFile(src, dst, progress_binding_, &CancelCopy)) ReportError(code, src);
       }
     } else {
+      // Missing, or a folder in the way (the copy then fails and says so).
       if (const int code = fs_.CopyFile(src, dst, progress_binding_, &CancelCopy)) ReportError(code, src);
     }
   }

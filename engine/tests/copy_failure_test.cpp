@@ -1,11 +1,15 @@
 // Copies that fail on the way, through the fault-injecting disk: each is
 // reported once with its code, and the destination is as it was, with
 // nothing left beside it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(std::get<0>(info.param).what) + (std::get<1>(info.param) ? "_over_older" : "_new");
     });
+
+// A named pipe in the source tree is listed like any file; its copy must
+// fail at once instead of waiting for a writer. The pass runs on a thread of
+// its own here, so that a copy that blocks fails the test, not the suite.
+TEST(SpecialSourceThreading, ANamedPipeIsReportedAndThePassGoesOn) {
+  TempTree tree;
+  test::WriteFile(tree / "src/a.txt", "a");
+  test::MakeFolders(tree / "src/sub");
+  const std::string pipe = tree / "src/sub/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  test::WriteFile(tree / "src/z.txt", "z");
+
+  TReplivo engine(tree / "src", tree / "dest");
+  test::EventLog log;
+  log.Bind(engine);
+  std::future<void> pass = std::async(std::launch::async, [&] { engine.Run(); });
+  if (pass.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the copy of a named pipe blocked";
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  pass.get();
+
+  EXPECT_EQ(log.Lines("error"),
+            (std::vector<std::string>{"error Error code number: " + std::to_string(EINVAL) + "  " + pipe}));
+  EXPECT_EQ(test::TreeOf(tree / "dest", true), (std::vector<std::string>{"a.txt", "sub/", "z.txt"}));
+}
 
 }  // namespace
 }  // namespace replivo

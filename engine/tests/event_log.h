@@ -1,8 +1,13 @@
 // Records every event of an engine as one line, in firing order, the way the
 // terminal command's --events stream names them ("start", "progress 5",
 // "file-names From - ...", ...). Firing may come from several threads.
+//
+// The handlers share the record with the log rather than pointing at it: the
+// engine fires OnError once more when it is destroyed, and a test may well
+// declare its log after its engine, so the log can be gone by then.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,9 +31,15 @@ class EventLog {
   void Add(std::string line);
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::vector<std::thread::id> end_threads_;
+  struct Record {
+    void Add(std::string line, bool is_end = false);
+
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+    std::vector<std::thread::id> end_threads;
+  };
+
+  std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
 }  // namespace replivo::test

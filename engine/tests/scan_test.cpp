@@ -2,7 +2,9 @@
 // walks that fail or must not go on forever.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                                        disk.without_entries.insert(t / "src/");
                                      }}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The root folder stands in for the empty root: its search is answered from
+// a small folder, so the walk does not go over the whole machine.
+class RootFromFolder final : public SortedDisk {
+ public:
+  explicit RootFromFolder(std::string folder) : folder_(std::move(folder)) {}
+  std::vector<std::string> opened;
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    opened.push_back(folder);
+    return SortedDisk::OpenSearch(folder == "/" ? folder_ : folder, error);
+  }
+
+ private:
+  std::string folder_;
+};
+
+TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
+  TempTree tree;
+  WriteFile(tree / "root/x.txt", "x");
+  WriteFile(tree / "root/y.txt", "y");
+  RootFromFolder disk(tree / "root/");
+  TReplivo engine("", tree / "dest", disk);
+  EXPECT_EQ(engine.SourceRoot(), "");
+  EXPECT_EQ(AllOf(engine.SourceFiles()), (std::vector<std::string>{"/x.txt", "/y.txt"}));
+  EXPECT_NE(std::find(disk.opened.begin(), disk.opened.end(), "/"), disk.opened.end())
+      << "the source walk opens the lone separator";
+}
 
 TEST(Walk, SkipsAnUnreadableSubFolderAndGoesOn) {
   TempTree tree;

@@ -15,6 +15,14 @@ std::string_view WithoutTrailingSeparators(std::string_view path) {
 
 }  // namespace
 
+std::optional<PathInfo> FileSystem::Info(const std::string& path) {
+  const std::optional<bool> is_directory = IsDirectoryAt(path);
+  if (!is_directory) return std::nullopt;
+  const std::optional<FileTime> last_write = LastWriteTime(path);
+  if (!last_write) return std::nullopt;
+  return PathInfo{*is_directory, *last_write};
+}
+
 bool FileSystem::FolderExists(const std::string& path) {
   const std::optional<bool> is_directory = IsDirectoryAt(path);
   return is_directory.has_value() && *is_directory;

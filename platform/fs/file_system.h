@@ -55,6 +55,13 @@ struct FileTime {
   std::int32_t nanoseconds = 0;
 };
 
+// What one look at a path tells: whether it is a folder (following links),
+// and its last-write time.
+struct PathInfo {
+  bool is_directory = false;
+  FileTime last_write;
+};
+
 // Called by CopyFile after each chunk: the file's total size and the bytes
 // copied so far. The cancel flag, not this routine, stops a copy.
 using CopyProgress = std::function<void(std::int64_t total, std::int64_t copied)>;
@@ -71,6 +78,12 @@ class FileSystem {
   // What a path is, following links. nullopt when it cannot be found; the
   // bool is true when it is a folder.
   virtual std::optional<bool> IsDirectoryAt(const std::string& path) = 0;
+
+  // IsDirectoryAt and LastWriteTime from one look at the path; nullopt when
+  // it cannot be found. The update pass asks this once per file on each
+  // side, so a backend answers it with a single call to the OS; the default
+  // asks the two verbs, which keeps doubles that override them consistent.
+  virtual std::optional<PathInfo> Info(const std::string& path);
 
   // Creates one folder whose parent exists. 0 or an error code (EEXIST when
   // something is there already).

@@ -16,6 +16,10 @@ namespace {
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
+FileTime TimeOf(const struct stat& info) {
+  return FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+}
+
 class PosixDirectorySearch final : public DirectorySearch {
  public:
   PosixDirectorySearch(DIR* dir, FolderId id) : dir_(dir), id_(id) {}
@@ -85,6 +89,12 @@ class PosixFileSystem final : public FileSystem {
     return S_ISDIR(info.st_mode);
   }
 
+  std::optional<PathInfo> Info(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return PathInfo{S_ISDIR(info.st_mode), TimeOf(info)};
+  }
+
   int MakeFolder(const std::string& path) override {
     // 0777 less the umask, as any program's new folder.
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : LastError();
@@ -93,8 +103,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileTime> LastWriteTime(const std::string& path) override {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                    static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+    return TimeOf(info);
   }
 
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,

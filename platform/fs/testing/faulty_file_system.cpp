@@ -14,6 +14,8 @@ std::optional<bool> FaultyFileSystem::IsDirectoryAt(const std::string& path) {
   return backend_->IsDirectoryAt(path);
 }
 
+std::optional<PathInfo> FaultyFileSystem::Info(const std::string& path) { return backend_->Info(path); }
+
 int FaultyFileSystem::MakeFolder(const std::string& path) { return backend_->MakeFolder(path); }
 
 std::optional<FileTime> FaultyFileSystem::LastWriteTime(const std::string& path) {

@@ -29,6 +29,7 @@ class FaultyFileSystem final : public FileSystem {
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
   std::optional<bool> IsDirectoryAt(const std::string& path) override;
+  std::optional<PathInfo> Info(const std::string& path) override;
   int MakeFolder(const std::string& path) override;
   std::optional<FileTime> LastWriteTime(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,

@@ -9,6 +9,10 @@
 //   };
 //   NoSpace disk(fs::Default());
 //
+// Info goes to the target in one call, as a backend answers it; a wrapper
+// that overrides IsDirectoryAt or LastWriteTime overrides Info as well (or
+// calls FileSystem::Info, which asks those two).
+//
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
 
@@ -27,6 +31,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.OpenSearch(folder, error);
   }
   std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_.IsDirectoryAt(path); }
+  std::optional<PathInfo> Info(const std::string& path) override { return target_.Info(path); }
   int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
   std::optional<FileTime> LastWriteTime(const std::string& path) override {
     return target_.LastWriteTime(path);

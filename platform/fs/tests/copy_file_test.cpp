@@ -11,7 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/posix_copy.h"
@@ -56,6 +59,51 @@ TEST_F(CopyFileTest, ContentArrivesExactly) {
     test::ExpectCompleteProgress(progress, static_cast<std::int64_t>(size));
     EXPECT_EQ(SnapshotOf(dst).size(), 1u);
   }
+}
+
+TEST_F(CopyFileTest, TheKernelCopyMovesLargeChunks) {
+  // Three chunks: two full ones and a last byte. Each is one copy_file_range
+  // call followed by one progress call, unless this file system refuses the
+  // kernel copy, in which case reads take over from the very first chunk.
+  static_assert(kCopyChunk >= std::size_t{1} << 20, "small kernel copies cost a call per few pages");
+  const std::int64_t size = 2 * static_cast<std::int64_t>(kCopyChunk) + 1;
+  const std::string content = test::Pattern(static_cast<std::size_t>(size), 5);
+  test::WriteFile(src + "/f", content);
+  FaultyFileSystem disk;
+  ProgressLog progress;
+  ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress.Routine(), nullptr), 0);
+  EXPECT_TRUE(test::ReadFile(dst + "/f") == content);
+  if (disk.calls().Count(PosixCall::kRead) > 0) GTEST_SKIP() << "no kernel copy on this file system";
+  EXPECT_EQ(disk.calls().Count(PosixCall::kCopyFileRange), 3);
+  EXPECT_EQ(disk.calls().Count(PosixCall::kWrite), 0);
+  const std::int64_t chunk = static_cast<std::int64_t>(kCopyChunk);
+  EXPECT_EQ(progress.calls, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                                {size, chunk}, {size, 2 * chunk}, {size, size}}));
+}
+
+TEST_F(CopyFileTest, DuringTheCopyTheDestinationNameHoldsTheOlderFile) {
+  // Looked at from the progress routine, mid-copy: the destination is still
+  // the older file, and the data goes to one temporary file beside it.
+  test::WriteFile(src + "/f", test::Pattern(64 * 1024));
+  PlaceOlderDestination("f");
+  const test::FolderState before = SnapshotOf(dst);
+  FaultyFileSystem disk;
+  disk.calls().LimitTransfers(16 * 1024);
+  std::vector<test::FolderState> seen;
+  const CopyProgress progress = [&](std::int64_t, std::int64_t) { seen.push_back(SnapshotOf(dst)); };
+  ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, nullptr), 0);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const test::FolderState& state : seen) {
+    ASSERT_EQ(state.size(), 2u);
+    EXPECT_EQ(state.at("f"), before.at("f"));
+    const std::string temporary = std::next(state.begin())->first == "f" ? state.begin()->first
+                                                                         : std::next(state.begin())->first;
+    EXPECT_TRUE(temporary.starts_with(".replivo-") && temporary.ends_with(".tmp")) << temporary;
+    EXPECT_EQ(state.at(temporary).kind, "file");
+    EXPECT_EQ(state.at(temporary).mode & 0777, 0600u) << "nobody else reads a half copy";
+  }
+  EXPECT_EQ(SnapshotOf(dst).size(), 1u);
+  EXPECT_TRUE(test::ReadFile(dst + "/f") == test::Pattern(64 * 1024));
 }
 
 TEST_F(CopyFileTest, KeepsModificationTimeAndPermissionBits) {

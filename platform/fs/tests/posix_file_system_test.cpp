@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/file_system_wrapper.h"
 #include "platform/fs/tests/temp_folder.h"
 
 namespace replivo::fs {
@@ -108,12 +109,32 @@ TEST_F(PosixFileSystemTest, WhatAPathIs) {
       {"missing", std::nullopt},
       {"a.txt/", std::nullopt},
   };
+  test::SetModificationTime(temp / "a.txt", 1'234'567'890, 42);
+  // The base's Info, over the two verbs, must agree with the backend's own.
+  struct OverTwoVerbs final : FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    std::optional<PathInfo> Info(const std::string& path) override { return FileSystem::Info(path); }
+  } over_two_verbs(Default());
   for (const auto& c : cases) {
     const std::string path = temp / c.name;
     EXPECT_EQ(Default().IsDirectoryAt(path), c.is_directory) << c.name;
     EXPECT_EQ(Default().FolderExists(path), c.is_directory == true) << c.name;
     EXPECT_EQ(Default().FileExists(path), c.is_directory == false) << c.name;
+    for (FileSystem* disk : {&Default(), static_cast<FileSystem*>(&over_two_verbs)}) {
+      const std::optional<PathInfo> info = disk->Info(path);
+      ASSERT_EQ(info.has_value(), c.is_directory.has_value()) << c.name;
+      if (!info) continue;
+      EXPECT_EQ(info->is_directory, *c.is_directory) << c.name;
+      const std::optional<FileTime> time = Default().LastWriteTime(path);
+      ASSERT_TRUE(time.has_value()) << c.name;
+      EXPECT_EQ(info->last_write.seconds, time->seconds) << c.name;
+      EXPECT_EQ(info->last_write.nanoseconds, time->nanoseconds) << c.name;
+    }
   }
+  const std::optional<PathInfo> through_link = Default().Info(temp / "to_file");
+  ASSERT_TRUE(through_link.has_value());
+  EXPECT_EQ(through_link->last_write.seconds, 1'234'567'890) << "a link gives its target's time";
+  EXPECT_EQ(through_link->last_write.nanoseconds, 42);
 }
 
 TEST_F(PosixFileSystemTest, LastWriteTimeKeepsNanosecondsAndFollowsLinks) {
