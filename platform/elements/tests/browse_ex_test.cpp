@@ -9,33 +9,14 @@
 
 #include "platform/elements/tests/visual_support.h"
 #include "platform/ui/folder_dialog.h"
+#include "platform/ui/testing/scripted_folder_dialog.h"
 
 namespace replivo {
 namespace {
 
 using testing::Recorder;
 
-// Stands in for the modal dialog: records what it was asked and gives the
-// answers queued for it.
-class ScriptedDialog final : public ui::FolderDialog {
- public:
-  struct Request {
-    QWidget* owner;
-    QString title;
-    QString initial_folder;
-  };
-
-  std::optional<QString> PickFolder(QWidget* owner, const QString& title, const QString& initial_folder) override {
-    requests.push_back({owner, title, initial_folder});
-    if (answers.empty()) return std::nullopt;
-    std::optional<QString> answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-
-  std::vector<std::optional<QString>> answers;
-  std::vector<Request> requests;
-};
+using testing::ScriptedFolderDialog;
 
 class BrowseExTest : public testing::FormTest {
  protected:
@@ -58,33 +39,34 @@ class BrowseExTest : public testing::FormTest {
     browser_.doBrowse(none, 0);
   }
 
-  ScriptedDialog dialog_;
+  ScriptedFolderDialog dialog_;
   Recorder chosen_;
   Recorder cancelled_;
   THIBrowseEx browser_;
 };
 
 TEST_F(BrowseExTest, AConfirmedFolderFiresItsPathAsAStringAndIsRememberedForNextTime) {
-  dialog_.answers = {QStringLiteral("/home/user/Фото"), std::nullopt};
+  dialog_.Answer(QStringLiteral("/home/user/Фото"));
+  dialog_.Answer(std::nullopt);
   Browse();
-  ASSERT_EQ(dialog_.requests.size(), 1u);
-  EXPECT_EQ(dialog_.requests[0].owner, form_->Window()) << "owned by the main window";
-  EXPECT_EQ(dialog_.requests[0].title, QStringLiteral("Выберите источник копирования файлов"));
-  EXPECT_EQ(dialog_.requests[0].initial_folder, QString());
+  ASSERT_EQ(dialog_.Requests().size(), 1u);
+  EXPECT_EQ(dialog_.Requests()[0].owner, form_->Window()) << "owned by the main window";
+  EXPECT_EQ(dialog_.Requests()[0].title, QStringLiteral("Выберите источник копирования файлов"));
+  EXPECT_EQ(dialog_.Requests()[0].initial_folder, QString());
   ASSERT_EQ(chosen_.got.size(), 1u);
   EXPECT_EQ(chosen_.got[0].kind, kDataString);
   EXPECT_EQ(chosen_.got[0].sdata, "/home/user/Фото");
   EXPECT_TRUE(cancelled_.got.empty());
 
   Browse();
-  ASSERT_EQ(dialog_.requests.size(), 2u);
-  EXPECT_EQ(dialog_.requests[1].initial_folder, QStringLiteral("/home/user/Фото"));
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, QStringLiteral("/home/user/Фото"));
   EXPECT_EQ(browser_.StartDir(), "/home/user/Фото");
 }
 
 TEST_F(BrowseExTest, CancelFiresTheCancelOutputAndChangesNothing) {
   browser_.SetStartDir("/srv");
-  dialog_.answers = {std::nullopt};
+  dialog_.Answer(std::nullopt);
   Browse();
   EXPECT_TRUE(chosen_.got.empty());
   ASSERT_EQ(cancelled_.got.size(), 1u);
@@ -93,7 +75,7 @@ TEST_F(BrowseExTest, CancelFiresTheCancelOutputAndChangesNothing) {
 }
 
 TEST_F(BrowseExTest, ALocationWithoutAFileSystemPathGivesEmptyText) {
-  dialog_.answers = {QString()};
+  dialog_.Answer(QString());
   Browse();
   ASSERT_EQ(chosen_.got.size(), 1u);
   EXPECT_EQ(chosen_.got[0].kind, kDataString);
@@ -104,19 +86,20 @@ TEST_F(BrowseExTest, ALocationWithoutAFileSystemPathGivesEmptyText) {
 TEST_F(BrowseExTest, WithRememberOffTheInitialFolderStays) {
   browser_.SetRemember(false);
   browser_.SetStartDir("/start");
-  dialog_.answers = {QStringLiteral("/picked"), std::nullopt};
+  dialog_.Answer(QStringLiteral("/picked"));
+  dialog_.Answer(std::nullopt);
   Browse();
   Browse();
-  ASSERT_EQ(dialog_.requests.size(), 2u);
-  EXPECT_EQ(dialog_.requests[1].initial_folder, QStringLiteral("/start"));
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, QStringLiteral("/start"));
 }
 
 TEST_F(BrowseExTest, AnElementsOwnDialogStandsBeforeTheInstalledOne) {
-  ScriptedDialog own;
-  own.answers = {QStringLiteral("/own")};
+  ScriptedFolderDialog own;
+  own.Answer(QStringLiteral("/own"));
   browser_.SetDialog(&own);
   Browse();
-  EXPECT_TRUE(dialog_.requests.empty());
+  EXPECT_TRUE(dialog_.Requests().empty());
   ASSERT_EQ(chosen_.got.size(), 1u);
   EXPECT_EQ(chosen_.got[0].sdata, "/own");
 }

@@ -1,0 +1,433 @@
+// The window at work, with real folders: picking folders, "Copy" after its
+// delay, a run's bars, texts and error lines, "Cancel", and closing the
+// window at each moment of a run.
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/tests/gated_disk.h"
+#include "app/tests/scheme_fixture.h"
+#include "element/replivo_element_testing.h"
+#include "platform/fs/testing/faulty_file_system.h"
+#include "platform/ui/text_conversion.h"
+
+namespace replivo::testing {
+namespace {
+
+class WindowRun : public SchemeTest {
+ protected:
+  void SetUp() override {
+    SchemeTest::SetUp();
+    source_ = folder_.MakeFolder("src");
+    dest_ = folder_.MakeFolder("dst");
+  }
+
+  void RememberFolders(const std::string& source, const std::string& dest) {
+    WriteSettings("[path]\nsourse=" + source + "\ndest=" + dest + "\n");
+  }
+  std::string SavedFolders(const std::string& source, const std::string& dest) const {
+    return "[path]\nsourse=" + source + "\ndest=" + dest + "\n";
+  }
+
+  // Builds the scheme with `disk` under the update element, then starts it.
+  TClassMainForm_5A05D00& StartOn(fs::FileSystem& disk) {
+    Build();
+    THIReplivoTesting::UseFileSystem(*Scheme().Updater, disk);
+    StartMainForm();
+    return Scheme();
+  }
+
+  static void Click(THIButton& button) { QTest::mouseClick(button.Button(), Qt::LeftButton); }
+  static void ClickBrowse(THIEditEx& box) { QTest::mouseClick(box.BrowseButton(), Qt::LeftButton); }
+
+  // The worker has ended and the window has shown all it was sent.
+  bool WaitForRunToEnd() {
+    const bool ended = WaitUntil([&] { return !Scheme().Worker->Running(); });
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return ended;
+  }
+
+  bool CloseWindow() { return Scheme().MainForm->Window()->close(); }
+
+  static std::string CountsText(int source, int dest) {
+    return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
+  }
+  static std::string ErrorLine(int code, const std::string& path) {
+    return "Error code number: " + std::to_string(code) + "  " + path;
+  }
+
+  std::string source_;
+  std::string dest_;
+};
+
+// Folders are picked on the window thread: no worker is involved.
+using FolderPicking = WindowRun;
+
+TEST_F(FolderPicking, APickedFolderIsShownStoredRememberedAndSaved) {
+  TClassMainForm_5A05D00& s = BuildAndStart();
+
+  dialog_.Answer(ui::PathToQt(source_));
+  ClickBrowse(*s.SourceEdit);
+  dialog_.Answer(ui::PathToQt(dest_));
+  ClickBrowse(*s.DestEdit);
+
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[0].title, QStringLiteral("Выберите источник копирования файлов"));
+  EXPECT_EQ(dialog_.Requests()[1].title, QStringLiteral("Выберите приёмник для копирования файлов"));
+  for (const ScriptedFolderDialog::Request& request : dialog_.Requests()) {
+    EXPECT_EQ(request.owner, s.MainForm->Window());
+    EXPECT_TRUE(request.initial_folder.isEmpty());
+  }
+  EXPECT_EQ(s.SourceEdit->EditText(), source_);
+  EXPECT_EQ(s.DestEdit->EditText(), dest_);
+  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+  EXPECT_EQ(ToText(variables::Get("dest")), dest_);
+  EXPECT_FALSE(SettingsExist()) << "only the close saves";
+
+  // The next dialog opens where the last one ended; cancelling it changes
+  // nothing.
+  ClickBrowse(*s.SourceEdit);
+  ASSERT_EQ(dialog_.Requests().size(), 3u);
+  EXPECT_EQ(dialog_.Requests()[2].initial_folder, ui::PathToQt(source_));
+  EXPECT_EQ(s.SourceEdit->EditText(), source_);
+  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+
+  // The next start shows them again.
+  Destroy();
+  for (const char* name : {"sourse", "dest"}) variables::Set(name, TData());
+  SetLinksLive(false);
+  TClassMainForm_5A05D00& again = BuildAndStart();
+  EXPECT_EQ(again.SourceEdit->EditText(), source_);
+  EXPECT_EQ(again.DestEdit->EditText(), dest_);
+}
+
+TEST_F(FolderPicking, ACancelledDialogLeavesTheRememberedFolderAlone) {
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  dialog_.Answer(std::nullopt);
+  ClickBrowse(*s.DestEdit);
+  ASSERT_EQ(dialog_.Requests().size(), 1u);
+  EXPECT_EQ(s.DestEdit->EditText(), dest_);
+  EXPECT_EQ(ToText(variables::Get("dest")), dest_);
+  EXPECT_TRUE(s.ErrorMemo->Text().empty());
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+}
+
+TEST_F(FolderPicking, ALocationWithoutAPathEmptiesTheFolder) {
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  dialog_.Answer(QString());
+  ClickBrowse(*s.SourceEdit);
+  EXPECT_EQ(s.SourceEdit->EditText(), "");
+  EXPECT_EQ(ToText(variables::Get("sourse")), "");
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders("", dest_));
+}
+
+TEST_F(FolderPicking, CancelBeforeAnyRunDoesNothing) {
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  Click(*s.CancelButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(variables::Get("Close").IsEmpty());
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_FALSE(s.Worker->Running());
+}
+
+// The suites below run updates on the worker thread.
+using WindowRunThreading = WindowRun;
+
+TEST_F(WindowRunThreading, ARunOverASmallTreeShowsCountsAndEndsWithEmptyBarsAndLabel) {
+  folder_.Write("src/new.txt", "new");
+  folder_.Write("src/sub/deep.txt", "deep");
+  folder_.Write("src/same.txt", "fresh");
+  folder_.Write("dst/only-here.txt", "kept");
+  folder_.Write("dst/same.txt", "stale");
+  std::filesystem::last_write_time(folder_.Path("dst/same.txt"),
+                                   std::filesystem::last_write_time(folder_.Path("src/same.txt")) -
+                                       std::chrono::hours(1));
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+
+  Click(*s.CopyButton);
+  EXPECT_TRUE(s.Worker->Running()) << "the click starts the worker";
+  ASSERT_TRUE(WaitForRunToEnd());
+
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 2));
+  EXPECT_EQ(s.TotalProgress->Position(), 0);
+  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+  EXPECT_EQ(folder_.Entries("dst"),
+            (std::set<std::string>{"new.txt", "only-here.txt", "same.txt", "sub/", "sub/deep.txt"}));
+  EXPECT_EQ(folder_.Read("dst/same.txt"), "fresh");
+  EXPECT_EQ(folder_.Read("dst/sub/deep.txt"), "deep");
+
+  // A run that has ended lets the window close.
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+}
+
+TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder_.Write(std::string("src/") + name, name);
+  fs::FaultyFileSystem faulty;
+  faulty.calls().Fail(fs::PosixCall::kOpenSource, EACCES);
+  GatedDisk disk(faulty);  // records the order of the copies
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = StartOn(disk);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+
+  const std::vector<std::string> copies = disk.Copies();
+  ASSERT_EQ(copies.size(), 3u);
+  std::string expected;
+  for (const std::string& source : copies) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
+  EXPECT_EQ(s.ErrorMemo->Text(), expected);
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {
+  folder_.Write("src/picked.txt", "picked");
+  const std::string typed = folder_.MakeFolder("typed");
+  folder_.Write("typed/typed.txt", "typed");
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+
+  QLineEdit* edit = s.SourceEdit->Edit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, ui::PathToQt(typed));
+  ASSERT_EQ(s.SourceEdit->EditText(), typed);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"picked.txt"}));
+  EXPECT_EQ(s.SourceEdit->EditText(), typed) << "the typed text stays shown";
+  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+}
+
+TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
+  folder_.Write("src/one.txt", "1");
+  GatedDisk disk;
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = StartOn(disk);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(s.Worker->Running());
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  // A second run would have been accepted only after the first had ended,
+  // and the worker would still be marked running for it.
+  EXPECT_FALSE(s.Worker->Running());
+  EXPECT_EQ(disk.SearchesOf(source_), 1);
+  EXPECT_EQ(disk.Copies().size(), 1u);
+}
+
+TEST_F(WindowRunThreading, TheErrorListIsClearedWhenTheDelayEndsNotAtTheClick) {
+  TClassMainForm_5A05D00& s = BuildAndStart();  // no settings: no source folder
+  s.ErrorMemo->Edit()->setPlainText(QStringLiteral("typed by the user"));
+
+  QElapsedTimer since_click;
+  since_click.start();
+  Click(*s.CopyButton);
+  // Nothing can be cleared before the delay has passed; look at the list
+  // while the window goes on handling its events, as long as that is sure.
+  WaitUntil([&] { return since_click.elapsed() >= 300; }, std::chrono::milliseconds(600));
+  if (since_click.elapsed() < 900) {
+    EXPECT_EQ(s.ErrorMemo->Text(), "typed by the user");
+  }
+
+  ASSERT_TRUE(WaitUntil([&] { return s.ErrorMemo->Text() == "No folder \r\n"; }));
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_GE(since_click.elapsed(), 1000);
+  // A start that found no folder leaves everything else as it was.
+  EXPECT_TRUE(variables::Get("Close").IsEmpty());
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  EXPECT_EQ(s.TotalProgress->Position(), 0);
+  ASSERT_TRUE(CloseWindow());
+}
+
+TEST_F(WindowRunThreading, AfterARunTheNextOnePutsAnEmptyLineBelowItsErrors) {
+  folder_.Write("src/f.txt", "f");
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  ASSERT_EQ(s.ErrorMemo->Text(), "");
+
+  const std::string missing = folder_.Path("gone");
+  dialog_.Answer(ui::PathToQt(missing));
+  ClickBrowse(*s.SourceEdit);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + missing + "\r\n\r\n");
+  // The counts of the earlier run stay in the status bar.
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+}
+
+TEST_F(WindowRunThreading, CancelAfterARunOnlyRewritesTheStatusText) {
+  folder_.Write("src/f.txt", "f");
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  ASSERT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+
+  TData other = TData::String("something else");
+  s.StatusLine->doText(other, 0);
+  variables::Set("Close", TData::Integer(7));
+  Click(*s.CancelButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(variables::Get("Close").kind, kDataInteger);
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_FALSE(s.Worker->Running());
+  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"f.txt"}));
+}
+
+// A copy big enough to take more than one chunk, held after its first.
+class LargeCopy : public WindowRun {
+ protected:
+  void SetUp() override {
+    WindowRun::SetUp();
+    folder_.WriteLarge("src/big.bin", 12u << 20);
+    RememberFolders(source_, dest_);
+    disk_.CloseCopyGate();
+  }
+
+  // Starts a run and waits until its copy is in progress.
+  TClassMainForm_5A05D00& StartCopying() {
+    TClassMainForm_5A05D00& s = StartOn(disk_);
+    Click(*s.CopyButton);
+    EXPECT_TRUE(WaitUntil([&] { return disk_.InCopy(); }));
+    return s;
+  }
+
+  GatedDisk disk_;
+};
+
+using LargeCopyThreading = LargeCopy;
+
+TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPartial) {
+  TClassMainForm_5A05D00& s = StartCopying();
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 1);
+  ASSERT_TRUE(WaitUntil([&] { return s.StatusLine->Text() == CountsText(1, 0); }));
+
+  // The file was loaded at the start; a save would overwrite this.
+  WriteSettings("[path]\nsourse=untouched\n");
+  EXPECT_FALSE(CloseWindow());
+  EXPECT_TRUE(s.MainForm->Window()->isVisible());
+  EXPECT_EQ(Settings(), "[path]\nsourse=untouched\n") << "a refused close saves nothing";
+
+  Click(*s.CancelButton);
+  // The stop's end event fires at once on the window thread.
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_TRUE(folder_.Entries("dst").empty()) << "no partial or temporary file";
+  const std::string memo = s.ErrorMemo->Text();
+  EXPECT_EQ(memo, ErrorLine(ECANCELED, source_ + "/big.bin") + "\r\n");
+  EXPECT_EQ(s.TotalProgress->Position(), 0);
+  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  // The cut-short copy's last per cent stays until a later copy reports.
+  EXPECT_GT(s.FileProgress->Position(), 0);
+  EXPECT_LT(s.FileProgress->Position(), 100);
+
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+}
+
+TEST_F(LargeCopyThreading, CloseRightAfterCancelIsAcceptedAndTheProgramEndsCleanly) {
+  TClassMainForm_5A05D00& s = StartCopying();
+  Click(*s.CancelButton);
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+  Destroy();  // the teardown waits for the worker to leave
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// Closing while the worker is still before the pass: the close is accepted
+// and the teardown ends the worker without cutting anything off.
+class EarlyClose : public WindowRun {
+ protected:
+  void SetUp() override {
+    WindowRun::SetUp();
+    folder_.Write("src/top.txt", "0");
+    folder_.Write("src/a/one.txt", "1");
+    folder_.Write("src/a/deeper/two.txt", "2");
+    RememberFolders(source_, dest_);
+  }
+  // The teardown opens the gate once it has told the worker to end, as a
+  // scan that was only slow would go on.
+  void DestroyOpeningTheGate() {
+    Scheme().on_worker_told_to_end = [this] { disk_.OpenScanGate(); };
+    Destroy();
+  }
+
+  GatedDisk disk_;
+};
+
+using EarlyCloseThreading = EarlyClose;
+
+TEST_F(EarlyCloseThreading, CloseDuringTheDelayIsAcceptedAndNoRunFollows) {
+  // Should the machine stall past the delay, the scan waits at the gate, and
+  // "Close" still reads 0 there.
+  disk_.CloseScanGateAt(source_);
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  QElapsedTimer since_click;
+  since_click.start();
+  Click(*s.CopyButton);
+  ASSERT_TRUE(s.Worker->Running());
+  ASSERT_TRUE(CloseWindow());
+  const bool closed_within_the_delay = since_click.elapsed() < 900;
+  EXPECT_FALSE(s.MainForm->Window()->isVisible());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+  DestroyOpeningTheGate();
+  if (closed_within_the_delay) {
+    // The delay was cut short: the run never began to look at its folders.
+    EXPECT_EQ(disk_.DirectoryChecksOf(source_), 0);
+  }
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+TEST_F(EarlyCloseThreading, CloseDuringTheScanIsAcceptedAndTheTeardownEndsTheScan) {
+  disk_.CloseScanGateAt(source_ + "/a");
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk_.AtScanGate(); }));
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+  DestroyOpeningTheGate();
+  // The walk ended where it stood: the folder below the held one was never
+  // searched, no copy was made, and nothing reached the destination.
+  EXPECT_EQ(disk_.SearchesOf(source_ + "/a"), 1);
+  EXPECT_EQ(disk_.SearchesOf(source_ + "/a/deeper"), 0);
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+}  // namespace
+}  // namespace replivo::testing
