@@ -1,0 +1,66 @@
+#include "cli/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace replivo::cli {
+namespace {
+
+// Carriage return, then erase to the end of the line.
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+Console::Console(int out_fd, int err_fd, bool live) : out_fd_(out_fd), err_fd_(err_fd), live_(live) {}
+
+void Console::Out(std::string_view line) { WriteLine(out_fd_, line); }
+
+void Console::Err(std::string_view line) { WriteLine(err_fd_, line); }
+
+void Console::WriteLine(int fd, std::string_view line) {
+  std::lock_guard lock(mutex_);
+  const bool status_shown = live_ && !status_.empty();
+  if (status_shown) WriteAll(out_fd_, kEraseLine);
+  buffer_.assign(line);
+  buffer_.push_back('\n');
+  if (status_shown && fd == out_fd_) {
+    // One write: the line in place of the status line, and the status below.
+    buffer_.append(status_);
+    WriteAll(fd, buffer_);
+    return;
+  }
+  WriteAll(fd, buffer_);
+  if (status_shown) WriteAll(out_fd_, status_);
+}
+
+void Console::Status(std::string_view line) {
+  if (!live_) return;
+  std::lock_guard lock(mutex_);
+  status_.assign(line);
+  buffer_.assign(kEraseLine);
+  buffer_.append(line);
+  WriteAll(out_fd_, buffer_);
+}
+
+void Console::ClearStatus() {
+  if (!live_) return;
+  std::lock_guard lock(mutex_);
+  if (status_.empty()) return;
+  status_.clear();
+  WriteAll(out_fd_, kEraseLine);
+}
+
+}  // namespace replivo::cli

@@ -1,0 +1,56 @@
+// A FileSystem that forwards every verb to another one and counts what the
+// copies move: files and bytes of the copies that succeeded, and the bytes
+// of the copy in progress. The engine reports per cents only; the terminal
+// line and the summary want bytes.
+//
+// Every verb is forwarded, the optional ones too: the default of a verb the
+// target answers in one call to the OS may cost more than one.
+//
+// Threads: copies may run on several threads at once (the engine copies
+// small files ahead of its pass), and the counters may be read from any
+// thread meanwhile.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/fs/file_system.h"
+
+namespace replivo::cli {
+
+class CountingFileSystem final : public fs::FileSystem {
+ public:
+  // `target` must outlive this object.
+  explicit CountingFileSystem(fs::FileSystem& target) : target_(target) {}
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    return target_.OpenSearch(folder, error);
+  }
+  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_.IsDirectoryAt(path); }
+  std::optional<fs::PathInfo> Info(const std::string& path) override { return target_.Info(path); }
+  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
+  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
+    return target_.LastWriteTime(path);
+  }
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override;
+
+  // Copies that succeeded, and their bytes.
+  std::uint64_t FilesCopied() const { return files_copied_.load(std::memory_order_relaxed); }
+  std::uint64_t BytesCopied() const { return bytes_copied_.load(std::memory_order_relaxed); }
+  // Bytes of the copies that succeeded plus those of the copies in progress.
+  std::uint64_t BytesMoved() const {
+    const std::int64_t in_progress = in_progress_.load(std::memory_order_relaxed);
+    return bytes_copied_.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(std::max<std::int64_t>(in_progress, 0));
+  }
+
+ private:
+  fs::FileSystem& target_;
+  std::atomic<std::uint64_t> files_copied_{0};
+  std::atomic<std::uint64_t> bytes_copied_{0};
+  // The bytes reported so far by the copies still running, all together.
+  std::atomic<std::int64_t> in_progress_{0};
+};
+
+}  // namespace replivo::cli

@@ -1,0 +1,216 @@
+#include "cli/tests/cli_test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace replivo::cli::test {
+
+namespace stdfs = std::filesystem;
+
+TempFolder::TempFolder() {
+  std::string pattern = (stdfs::temp_directory_path() / "replivo-cli-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  stdfs::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  MakeFolders(stdfs::path(path).parent_path().string());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void MakeFolders(const std::string& path) {
+  std::error_code error;
+  stdfs::create_directories(path, error);
+  if (error) ADD_FAILURE() << "cannot make " << path << ": " << error.message();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+void SetMtime(const std::string& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) ADD_FAILURE() << "utimensat " << path;
+}
+
+std::vector<std::string> TreeOf(const std::string& folder) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (auto it = stdfs::recursive_directory_iterator(folder, error); !error && it != stdfs::end(it);
+       it.increment(error)) {
+    std::string relative = stdfs::relative(it->path(), folder).string();
+    if (it->is_directory()) relative += "/";
+    entries.push_back(relative);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::string Pattern(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string CommandPath() { return REPLIVO_UPDATE_PATH; }
+
+pid_t StartCommand(const std::vector<std::string>& args, int out_fd, int err_fd) {
+  std::vector<std::string> argv_strings{CommandPath()};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  // The command decides about its signals itself, whatever the test runner
+  // left blocked or ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGUSR2}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(error);
+    return -1;
+  }
+  return pid;
+}
+
+int WaitForExit(pid_t pid) {
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return -WTERMSIG(status);
+      return -1;
+    }
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "replivo-update did not end within the deadline; killed";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -SIGKILL;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+namespace {
+
+// Drains the given descriptors until all reach end of file or the deadline.
+void Drain(std::vector<std::pair<int, std::string*>> sources) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!sources.empty()) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::seconds(0)) {
+      ADD_FAILURE() << "output did not end within the deadline";
+      return;
+    }
+    std::vector<pollfd> polled;
+    for (const auto& source : sources) polled.push_back({source.first, POLLIN, 0});
+    const int ready = poll(polled.data(), polled.size(),
+                           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+    if (ready < 0 && errno != EINTR) return;
+    for (std::size_t i = polled.size(); i-- > 0;) {
+      if (polled[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t got = read(polled[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sources[i].second->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  Drain({{fd, &text}});
+  return text;
+}
+
+Finished RunCommand(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t pid = StartCommand(args, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  Finished finished;
+  Drain({{out[0], &finished.out}, {err[0], &finished.err}});
+  close(out[0]);
+  close(err[0]);
+  finished.exit_code = WaitForExit(pid);
+  return finished;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace replivo::cli::test

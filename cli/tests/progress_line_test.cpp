@@ -1,0 +1,97 @@
+#include "cli/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/shorten_path.h"
+
+namespace replivo::cli {
+namespace {
+
+TEST(FormatBytesTest, PicksTheUnitThatReads) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.00 KiB"},
+      {1536, "1.50 KiB"},
+      {10 * 1024 - 1, "10.0 KiB"},  // 9.999 rounds up in its own unit
+      {1024 * 1024 - 1, "1.00 MiB"},  // and 1023.999 in the next one
+      {12'900'000, "12.3 MiB"},
+      {std::uint64_t{1} << 30, "1.00 GiB"},
+      {std::uint64_t{5} << 40, "5.00 TiB"},
+      {~std::uint64_t{0}, "16.0 EiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(FormatBytes(bytes), text) << bytes;
+  EXPECT_EQ(FormatRate(3 << 20, 2.0), "1.50 MiB/s");
+  EXPECT_EQ(FormatRate(1000, 0.0), "0 B/s");
+}
+
+TEST(TerminalSafeTest, NoControlByteReachesTheTerminal) {
+  EXPECT_EQ(TerminalSafe("/a/\x1b]0;owned\x07\x7f\n.txt"), "/a/\\x1b]0;owned\\x07\\x7f\\n.txt");
+  EXPECT_EQ(TerminalSafe("/plain/caf\xc3\xa9"), "/plain/caf\xc3\xa9");
+}
+
+TEST(FitPathTest, FoldersGiveWayFirstThenTheNameIsCutFromTheFront) {
+  const std::string path = "/home/ann/Dir/Sub/file.txt";
+  const std::pair<int, const char*> cases[] = {
+      {100, "/home/ann/Dir/Sub/file.txt"},
+      {26, "/home/ann/Dir/Sub/file.txt"},
+      {25, "/.../ann/Dir/Sub/file.txt"},
+      {21, "/.../Dir/Sub/file.txt"},
+      {17, "/.../Sub/file.txt"},
+      {13, "/.../file.txt"},
+      {12, ".../file.txt"},
+      {8, "file.txt"},
+      {7, "....txt"},
+      {3, "txt"},
+      {0, ""},
+  };
+  for (const auto& [width, expected] : cases) EXPECT_EQ(FitPath(path, width), expected) << width;
+  // A UTF-8 name is cut between characters, never inside one.
+  EXPECT_EQ(FitPath("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5), "...\xc3\xa9\xc3\xa9");
+}
+
+ProgressState StateFor(std::string_view current) {
+  ProgressState state;
+  state.overall = 42;
+  state.handled = 4213;
+  state.total = 10000;
+  state.bytes = 12'900'000;
+  state.seconds = 2.0;
+  state.current = current;
+  state.file_percent = 67;
+  return state;
+}
+
+TEST(ProgressLineTest, ShowsEveryFigureOnAWideTerminal) {
+  EXPECT_EQ(ProgressLine(StateFor("/photos/2023/img_0042.jpg"), 100),
+            " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  /photos/2023/img_0042.jpg   67%");
+  // Between files (the start, the end) there is no file to show.
+  EXPECT_EQ(ProgressLine(StateFor(""), 100), " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s");
+}
+
+TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
+  const std::string long_path = "/srv/" + std::string(300, 'x') + "/deeper/still/" + std::string(120, 'n') + ".dat";
+  const std::string utf8_path = "/m\xc3\xbcsik/" + std::string(60, 'a') + "/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" +
+                                std::string(50, 'b') + ".flac";
+  const std::string hostile = "/tmp/\x1b[2J\x1b[H" + std::string(70, 'e') + "\n\r.txt";
+  for (const std::string& current : {std::string("/a"), long_path, utf8_path, hostile}) {
+    for (const int columns : {1, 10, 30, 45, 52, 60, 80, 132, 400}) {
+      SCOPED_TRACE(::testing::Message() << columns << " columns, " << current.substr(0, 20));
+      const std::string line = ProgressLine(StateFor(current), columns);
+      EXPECT_LE(TextWidth(nullptr, line), std::max(columns - 1, 0)) << line;
+      for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+      if (columns >= 80) {
+        EXPECT_EQ(line.rfind(" 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  ", 0), 0u) << line;
+        EXPECT_TRUE(line.ends_with("  67%")) << line;
+      }
+    }
+  }
+  // The name, not the folders, survives a narrow line.
+  const std::string line = ProgressLine(StateFor(long_path), 80);
+  EXPECT_NE(line.find(std::string(10, 'n') + ".dat   67%"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace replivo::cli

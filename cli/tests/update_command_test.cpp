@@ -1,0 +1,198 @@
+// UpdateCommand in this process: the live line on a terminal, the summary,
+// and stops that come before, during and after the pass.
+#include "cli/update_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "cli/tests/cli_test_support.h"
+#include "engine/shorten_path.h"
+
+namespace replivo::cli {
+namespace {
+
+using test::Lines;
+using test::TempFolder;
+using test::TreeOf;
+using test::WriteFile;
+
+// An output file that can be read back.
+class Capture {
+ public:
+  explicit Capture(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    EXPECT_GE(fd_, 0);
+  }
+  ~Capture() { close(fd_); }
+  int fd() const { return fd_; }
+  std::string Text() const { return test::ReadFile(path_); }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+class UpdateCommandTest : public ::testing::Test {
+ protected:
+  Options OptionsFor(bool events) const {
+    Options options;
+    options.events = events;
+    options.source = tmp_ / "src";
+    options.dest = tmp_ / "dst";
+    return options;
+  }
+
+  TempFolder tmp_;
+  TempFolder out_folder_;
+  Capture out_{out_folder_ / "out"};
+  Capture err_{out_folder_ / "err"};
+};
+
+TEST_F(UpdateCommandTest, OnATerminalTheLiveLineFitsAndGivesWayToTheSummary) {
+  for (int i = 0; i < 30; ++i) {
+    WriteFile(tmp_ / "src/a rather long folder name/and another one/file-" + std::to_string(i) + ".txt",
+              std::string(100 + i, 'x'));
+  }
+  constexpr int kColumns = 50;
+  Console console(out_.fd(), err_.fd(), /*live=*/true);
+  UpdateCommand command(OptionsFor(false), console, [] { return kColumns; });
+  EXPECT_EQ(command.Execute(), kExitSuccess);
+
+  const std::string out = out_.Text();
+  std::vector<std::string> drawings;
+  for (std::size_t at = out.find("\r\x1b[K"); at != std::string::npos;) {
+    const std::size_t next = out.find("\r\x1b[K", at + 1);
+    drawings.push_back(out.substr(at + 4, next == std::string::npos ? std::string::npos : next - at - 4));
+    at = next;
+  }
+  ASSERT_GE(drawings.size(), 3u) << out;
+  EXPECT_EQ(drawings.front().rfind("Scanning ", 0), 0u) << drawings.front();
+  EXPECT_EQ(drawings[1], "  0%  0/30 files  0 B  0 B/s");
+  for (std::size_t i = 0; i + 1 < drawings.size(); ++i) {
+    EXPECT_LE(TextWidth(nullptr, drawings[i]), kColumns - 1) << drawings[i];
+    EXPECT_EQ(drawings[i].find('\n'), std::string::npos) << drawings[i];
+  }
+  // The last erase takes the live line away; the summary stands alone.
+  const std::vector<std::string> summary = Lines(drawings.back());
+  ASSERT_EQ(summary.size(), 4u) << drawings.back();
+  EXPECT_EQ(summary[0], "Files found: 30 in source, 0 in destination");
+  EXPECT_EQ(summary[1], "Copied:      30 files, 3.35 KiB (3435 bytes)");
+  EXPECT_EQ(err_.Text(), "");
+  EXPECT_EQ(command.totals().files_copied, 30u);
+}
+
+TEST_F(UpdateCommandTest, AStopBeforeThePassHandlesNoFile) {
+  WriteFile(tmp_ / "src/a.txt", "a");
+  for (const bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "summary");
+    Console console(out_.fd(), err_.fd(), /*live=*/false);
+    ftruncate(out_.fd(), 0);
+    lseek(out_.fd(), 0, SEEK_SET);
+    UpdateCommand command(OptionsFor(events), console, [] { return 80; });
+    command.Interrupt(SIGINT);  // the signal came while the trees were scanned
+    command.Interrupt(SIGTERM);  // only the first counts
+    EXPECT_EQ(command.Execute(), 130);
+    EXPECT_EQ(TreeOf(tmp_ / "dst"), std::vector<std::string>{});
+    if (events) {
+      EXPECT_EQ(out_.Text(), "end\nstart\nend\nfile-names \nprogress 0\nerror \n");
+    } else {
+      const std::vector<std::string> lines = Lines(out_.Text());
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[0], "Files found: 1 in source, 0 in destination");
+      EXPECT_EQ(lines[1], "Copied:      0 files, 0 B (0 bytes)");
+      EXPECT_EQ(lines[4], "Stopped by SIGINT");
+    }
+  }
+}
+
+TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {
+  WriteFile(tmp_ / "src/a.txt", "a");
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(OptionsFor(false), console, [] { return 80; });
+  EXPECT_EQ(command.Execute(), kExitSuccess);
+  command.Interrupt(SIGINT);
+  EXPECT_EQ(command.totals().signal, 0);
+  EXPECT_EQ(Lines(out_.Text()).size(), 4u);
+}
+
+// Stops the command from another thread the moment the engine starts a copy,
+// and lets that copy, and any other, go on only once the stop has returned.
+class StopOnFirstCopy final : public fs::FileSystem {
+ public:
+  explicit StopOnFirstCopy(int signal) : signal_(signal) {}
+  void Attach(UpdateCommand* command) { command_ = command; }
+  int copies() const { return copies_.load(); }
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    return fs::Default().OpenSearch(folder, error);
+  }
+  std::optional<bool> IsDirectoryAt(const std::string& path) override { return fs::Default().IsDirectoryAt(path); }
+  int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
+  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
+    return fs::Default().LastWriteTime(path);
+  }
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (copies_++ == 0) std::thread([this] { command_->Interrupt(signal_); }).join();
+    }
+    return fs::Default().CopyFile(source, destination, progress, cancel);
+  }
+
+ private:
+  const int signal_;
+  UpdateCommand* command_ = nullptr;
+  std::mutex mutex_;
+  std::atomic<int> copies_{0};
+};
+
+class UpdateCommandThreadingTest : public UpdateCommandTest {};
+
+TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgress) {
+  // Files this large the engine copies on the pass's own thread, with live
+  // progress, and copies nothing after one until it is done: the stop falls
+  // into the first copy, and the second file must stay untouched.
+  WriteFile(tmp_ / "src/a.bin", std::string(std::size_t{4} << 20, 'a'));
+  WriteFile(tmp_ / "src/b.bin", std::string(std::size_t{4} << 20, 'b'));
+  for (const bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "summary");
+    ftruncate(out_.fd(), 0);
+    lseek(out_.fd(), 0, SEEK_SET);
+    ftruncate(err_.fd(), 0);
+    lseek(err_.fd(), 0, SEEK_SET);
+    StopOnFirstCopy disk(SIGTERM);
+    Console console(out_.fd(), err_.fd(), /*live=*/false);
+    UpdateCommand command(OptionsFor(events), console, [] { return 80; }, disk);
+    disk.Attach(&command);
+    EXPECT_EQ(command.Execute(), 143);
+    EXPECT_EQ(disk.copies(), 1) << "a file was started after the stop";
+    EXPECT_EQ(TreeOf(tmp_ / "dst"), std::vector<std::string>{});
+
+    const std::vector<std::string> lines = Lines(out_.Text());
+    if (events) {
+      ASSERT_EQ(lines.size(), 9u) << out_.Text();
+      const std::string first = lines[2].substr(lines[2].find(tmp_.path()), lines[2].find("\\r") - lines[2].find(tmp_.path()));
+      EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), (std::vector<std::string>{"start", "progress 0"}));
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+                (std::vector<std::string>{"end", "error Error code number: " + std::to_string(ECANCELED) + "  " + first,
+                                          "end", "file-names ", "progress 0", "error "}));
+      EXPECT_EQ(err_.Text(), "");
+    } else {
+      EXPECT_EQ(Lines(err_.Text()).size(), 1u);
+      EXPECT_EQ(err_.Text().rfind("Error code number: " + std::to_string(ECANCELED) + "  " + tmp_.path() + "/src/", 0), 0u)
+          << err_.Text();
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[2], "Errors:      1");
+      EXPECT_EQ(lines[4], "Stopped by SIGTERM");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace replivo::cli
