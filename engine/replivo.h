@@ -9,7 +9,10 @@
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every event they fire fires there. Stop may be called from any thread at
-// any time after construction; it fires OnEnd on the calling thread.
+// any time after construction; it fires OnEnd on the calling thread. Run
+// has small files copied by two worker threads of its own, a few files
+// ahead of the one it reports (copy_ahead.h), so the file system is called
+// from several threads at once, as its contract allows.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
@@ -73,6 +76,14 @@ class TReplivo {
   // separator; it is extended for each sub-folder and restored afterwards.
   bool ScanFolder(std::string& prefix, PathList& list, bool is_root);
   void UpdatePass();
+  // What the pass does for one file before its copy.
+  struct Plan {
+    bool copy = false;   // the file is to be copied
+    bool ahead = false;  // and it is small enough to be copied ahead
+  };
+  // Looks at the destination (and makes its folder when the destination is
+  // missing) and applies the newer-than test; `folder` is scratch space.
+  Plan Decide(const std::string& source, const std::string& destination, std::string& folder);
   // The relay behind every copy's progress routine.
   void CopyProgress(std::int64_t total, std::int64_t copied);
   void ReportError(int code, const std::string& source);

@@ -76,7 +76,7 @@ class FailingDisk : public SortedDisk {
  public:
   std::vector<std::pair<std::string, int>> copy_failures;  // source name, code
   std::set<std::string> folders_that_fail;                 // full path, as asked
-  int copies = 0;
+  std::atomic<int> copies{0};  // copies may run on several threads
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {

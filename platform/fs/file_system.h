@@ -56,10 +56,12 @@ struct FileTime {
 };
 
 // What one look at a path tells: whether it is a folder (following links),
-// and its last-write time.
+// its last-write time, and its size in bytes (-1 when the backend does not
+// tell it).
 struct PathInfo {
   bool is_directory = false;
   FileTime last_write;
+  std::int64_t size = -1;
 };
 
 // Called by CopyFile after each chunk: the file's total size and the bytes

@@ -92,7 +92,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<PathInfo> Info(const std::string& path) override {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return PathInfo{S_ISDIR(info.st_mode), TimeOf(info)};
+    return PathInfo{S_ISDIR(info.st_mode), TimeOf(info), static_cast<std::int64_t>(info.st_size)};
   }
 
   int MakeFolder(const std::string& path) override {

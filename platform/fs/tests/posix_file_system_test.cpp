@@ -135,6 +135,13 @@ TEST_F(PosixFileSystemTest, WhatAPathIs) {
   ASSERT_TRUE(through_link.has_value());
   EXPECT_EQ(through_link->last_write.seconds, 1'234'567'890) << "a link gives its target's time";
   EXPECT_EQ(through_link->last_write.nanoseconds, 42);
+  // The size, which tells the update pass a small file from a large one:
+  // the target's through a link, unknown (-1) where a backend has no look
+  // of its own.
+  test::WriteFile(temp / "a.txt", std::string(5000, 'a'));
+  EXPECT_EQ(Default().Info(temp / "a.txt")->size, 5000);
+  EXPECT_EQ(Default().Info(temp / "to_file")->size, 5000);
+  EXPECT_EQ(over_two_verbs.Info(temp / "a.txt")->size, -1);
 }
 
 TEST_F(PosixFileSystemTest, LastWriteTimeKeepsNanosecondsAndFollowsLinks) {
