@@ -9,34 +9,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo::cli::test {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
-class TempFolder {
+// Real folders, from the shared file-system test helpers.
+class TempFolder : public fs::test::TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
+  TempFolder() : fs::test::TempFolder("replivo-cli") {}
 };
 
+using fs::test::Exists;
+using fs::test::MakeFolders;
+using fs::test::Pattern;
+
 // Writes `content` to `path`, creating the folders above it.
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
-void MakeFolders(const std::string& path);
-bool Exists(const std::string& path);
-void SetMtime(const std::string& path, std::int64_t seconds);
+inline void WriteFile(const std::string& path, const std::string& content) {
+  fs::test::WriteFileMakingFolders(path, content);
+}
+// The content of `path`, or "" when there is none.
+inline std::string ReadFile(const std::string& path) { return fs::test::ContentOf(path); }
+inline void SetMtime(const std::string& path, std::int64_t seconds) {
+  fs::test::SetModificationTime(path, seconds, 0, /*follow_links=*/true);
+}
 // Every entry below `folder`, relative, sorted; folders end in "/".
-std::vector<std::string> TreeOf(const std::string& folder);
-// `size` bytes that differ with position and seed.
-std::string Pattern(std::size_t size, std::uint32_t seed = 1);
+inline std::vector<std::string> TreeOf(const std::string& folder) {
+  return fs::test::TreeOf(folder, /*with_folders=*/true);
+}
 
 // Generous: machines running the sanitizer builds side by side are slow.
 inline constexpr std::chrono::seconds kDeadline{20};

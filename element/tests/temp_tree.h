@@ -1,4 +1,6 @@
-// A temporary folder for one test, removed with everything below it.
+// A temporary folder for one test, removed with everything below it, with
+// short helpers to build a tree in it and list it. The folder and the general
+// file helpers come from the shared file-system test helpers.
 #pragma once
 
 #include <cstdlib>
@@ -9,30 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo::testing {
 
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "replivo-element-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
   // The full path of `relative` below the root.
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  std::string Path(const std::string& relative) const { return folder_ / relative; }
 
   // Writes a file, creating its folders.
   std::string Write(const std::string& relative, const std::string& content) const {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    fs::test::WriteFileMakingFolders(path, content);
     return path;
   }
   // Writes a file of `size` bytes of varied content, creating its folders.
@@ -49,7 +40,7 @@ class TempTree {
   }
   std::string MakeFolder(const std::string& relative) const {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(path);
+    fs::test::MakeFolders(path);
     return path;
   }
 
@@ -68,13 +59,10 @@ class TempTree {
     return entries;
   }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& path) { return fs::test::ContentOf(path); }
 
  private:
-  std::string root_;
+  fs::test::TempFolder folder_{"replivo-element"};
 };
 
 }  // namespace replivo::testing

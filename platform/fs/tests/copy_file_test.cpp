@@ -20,7 +20,7 @@
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/tests/progress_log.h"
-#include "platform/fs/tests/temp_folder.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::fs {
 namespace {

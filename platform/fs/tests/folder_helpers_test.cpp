@@ -8,7 +8,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/file_system_wrapper.h"
-#include "platform/fs/tests/temp_folder.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::fs {
 namespace {

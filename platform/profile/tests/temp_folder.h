@@ -1,5 +1,7 @@
 // Test helper: a fresh folder under the system's temporary folder, removed
-// with everything in it at the end of the test.
+// with everything in it at the end of the test. Built on the shared
+// file-system test folder (defined in its header, so this one stays
+// header-only), with a path that ends in '/' as the profile code expects.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,19 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "replivo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern + "/";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  TempFolder() = default;
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
@@ -43,7 +39,8 @@ class TempFolder {
   }
 
  private:
-  std::string path_;
+  fs::test::TempFolder folder_{"replivo-test"};
+  std::string path_ = folder_.path() + "/";
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {

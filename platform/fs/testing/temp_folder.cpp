@@ -1,32 +1,16 @@
-#include "platform/fs/tests/temp_folder.h"
+#include "platform/fs/testing/temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 namespace replivo::fs::test {
 
-TempFolder::TempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/replivo-fs-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
-  }
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+namespace stdfs = std::filesystem;
 
 std::string Pattern(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');
@@ -44,9 +28,23 @@ void WriteFile(const std::string& path, const std::string& content) {
   ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
+void WriteFileMakingFolders(const std::string& path, const std::string& content) {
+  MakeFolders(stdfs::path(path).parent_path().string());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "cannot read " << path;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
@@ -56,16 +54,45 @@ void MakeFolder(const std::string& path) {
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path << ": " << std::strerror(errno);
 }
 
-void SetModificationTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds) {
+void MakeFolders(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code error;
+  stdfs::create_directories(path, error);
+  if (error) ADD_FAILURE() << "cannot make " << path << ": " << error.message();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void SetModificationTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds,
+                         bool follow_links) {
   const struct timespec times[2] = {{static_cast<time_t>(seconds), static_cast<long>(nanoseconds)},
                                     {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, follow_links ? 0 : AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 struct stat StatOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path << ": " << std::strerror(errno);
   return info;
+}
+
+std::vector<std::string> TreeOf(const std::string& folder, bool with_folders) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (auto it = stdfs::recursive_directory_iterator(folder, error); !error && it != stdfs::end(it);
+       it.increment(error)) {
+    const std::string relative = stdfs::relative(it->path(), folder).string();
+    if (it->is_directory() && !it->is_symlink()) {
+      if (with_folders) entries.push_back(relative + "/");
+    } else {
+      entries.push_back(relative);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 FolderState SnapshotOf(const std::string& folder) {
