@@ -19,6 +19,7 @@
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/testing/faulty_file_system.h"
+#include "platform/ui/control_channel.h"
 #include "platform/ui/text_conversion.h"
 
 namespace replivo::testing {
@@ -52,7 +53,8 @@ class WindowRun : public SchemeTest {
 
   // The worker has ended and the window has shown all it was sent.
   bool WaitForRunToEnd() {
-    const bool ended = WaitUntil([&] { return !Scheme().Worker->Running(); });
+    const bool ended =
+        WaitUntil([&] { return !Scheme().Worker->Running() && !ui::ControlChannel::ChangesWaiting(); });
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     return ended;
   }

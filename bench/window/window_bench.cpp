@@ -79,6 +79,7 @@
 #include "platform/links/variables.h"
 #include "platform/profile/system_folders.h"
 #include "platform/ui/application.h"
+#include "platform/ui/control_channel.h"
 #include "platform/ui/folder_dialog.h"
 #include "platform/ui/qt_host.h"
 #include "platform/ui/testing/scripted_folder_dialog.h"
@@ -122,9 +123,8 @@ class Tap {
 };
 
 // Wraps the hub output that fires the update element's doStart: notes when
-// doStart returns and then posts a call to the window thread, which reaches
-// it after every control change the run queued before (posted events of one
-// thread are delivered in the order they were posted).
+// doStart returns and then posts a call to the window thread, which then
+// waits for the flush of the control changes the run queued before.
 class RunEnd {
  public:
   void Insert(replivo::EventLink& link, std::function<void()> on_settled) {
@@ -387,10 +387,17 @@ int main(int argc, char** argv) {
     s.Updater->onProgress = replivo::EventLink();
     s.Updater->onFileProgress = replivo::EventLink();
   }
-  run_end.Insert(s.RunHub->Output(2), [&] {
+  // The run has been shown once no control change from it waits for the
+  // window thread's next flush of the controls' changes.
+  QTimer until_shown;
+  until_shown.setInterval(0);
+  QObject::connect(&until_shown, &QTimer::timeout, [&] {
+    if (replivo::ui::ControlChannel::ChangesWaiting()) return;
+    until_shown.stop();
     settled = Now();
     close_when_idle.start();
   });
+  run_end.Insert(s.RunHub->Output(2), [&] { until_shown.start(); });
 
   // A run that never ends (a hang in the window or the engine) fails the
   // benchmark instead of stalling it.

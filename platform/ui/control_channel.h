@@ -10,34 +10,49 @@
 //   before it returns, so start-up and tests see the effect at once.
 // - On any other thread Run queues the change and returns at once: it never
 //   waits for the window thread, so a pass driven through the window is not
-//   slowed by it. At most one call per control travels through the window
-//   thread's event queue; it carries out every change queued by then, in the
-//   order they were queued.
+//   slowed by it.
+// - Queued changes are carried out on the window thread by one shared flush
+//   for all the channels of that thread, at most once per kFlushInterval: a
+//   pass over many small files changes the bars and the label thousands of
+//   times a second, and the window then repaints once per flush instead of
+//   once per change. A flush is one call through the window thread's event
+//   queue (and, when the previous flush was less than an interval ago, one
+//   timer) however many channels have changes waiting; it carries out each
+//   channel's changes in the order they were queued. Once a change is
+//   queued a flush is on its way, so the last changes of a pass (bars back
+//   to 0, the label emptied) are always shown; when the message loop ends
+//   first, they are carried out as it ends (QCoreApplication::aboutToQuit),
+//   while the controls still exist.
 // - A kLatest change replaces the newest queued change when that one is a
 //   kLatest change too. Bar positions and label texts only ever show their
-//   newest value, so a fast producer costs the window one update per turn of
-//   its event loop instead of one per value. kEvery changes (error lines)
-//   are all carried out.
+//   newest value, so a fast producer costs the window one update per flush
+//   instead of one per value. kEvery changes (error lines, clears) are all
+//   carried out, in order.
 //
 // Create and destroy on the window thread. Changes still queued at
-// destruction are dropped; other threads must have stopped calling Run by
-// then (the scheme ends its worker before it destroys the controls).
+// destruction are dropped, and a flush on its way no longer reaches the
+// channel; other threads must have stopped calling Run by then (the scheme
+// ends its worker before it destroys the controls).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-class QObject;
-
 namespace replivo::ui {
+
+class SharedFlush;
 
 class ControlChannel {
  public:
   enum class Kind { kEvery, kLatest };
   using Change = std::function<void()>;
+
+  // The least time between two flushes of changes from other threads.
+  static constexpr std::chrono::milliseconds kFlushInterval{30};
 
   ControlChannel();
   ~ControlChannel();
@@ -49,6 +64,11 @@ class ControlChannel {
   // Window thread: carries out the queued changes now.
   void Flush();
 
+  // Window thread: whether changes from other threads wait for a flush in
+  // any channel of this thread (a flush is then on its way). Once the other
+  // threads have stopped, the window shows all they sent when this is false.
+  static bool ChangesWaiting();
+
   bool OnWindowThread() const { return std::this_thread::get_id() == window_thread_; }
 
  private:
@@ -58,11 +78,12 @@ class ControlChannel {
   };
 
   const std::thread::id window_thread_;
-  // Receiver of the queued call; deleting it cancels a call still on its way.
-  std::unique_ptr<QObject> context_;
+  // The flush of this window thread; shared by its channels, kept alive by them.
+  const std::shared_ptr<SharedFlush> flush_;
   std::mutex mutex_;
   std::vector<Queued> queue_;  // guarded by mutex_
-  bool flush_posted_ = false;  // guarded by mutex_
+  // Handed to the shared flush and not flushed since; guarded by mutex_.
+  bool awaiting_flush_ = false;
 };
 
 }  // namespace replivo::ui

@@ -9,7 +9,8 @@
 //   update pass runs on: its changes to the controls are already on their way
 //   to the window thread (control_channel.h).
 // - CreateMeasurer: widths in the application's default font as it was when
-//   the host was created; usable on any thread (font_text_measurer.h).
+//   the host was created, from the characters' advances without kerning or
+//   ligatures; usable on any thread (font_text_measurer.h).
 //
 // Create on the window thread, after the QApplication.
 #pragma once

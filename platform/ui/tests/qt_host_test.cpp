@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QObject>
@@ -35,10 +36,15 @@ TEST(QtHostTest, TheApplicationInstallsItForItsLife) {
 TEST(QtHostTest, MeasuresInTheApplicationsDefaultFont) {
   auto measurer = host::Current().CreateMeasurer();
   ASSERT_NE(measurer, nullptr);
-  const QFontMetrics expected(QApplication::font());
+  // Advances only: no kerning between the letters.
+  QFont font = QApplication::font();
+  font.setKerning(false);
+  const QFontMetrics expected(font);
   EXPECT_EQ(measurer->Width(""), 0);
   EXPECT_EQ(measurer->Width("/home/user/Documents/report.txt"),
             expected.horizontalAdvance(QStringLiteral("/home/user/Documents/report.txt")));
+  EXPECT_EQ(measurer->Width("/mnt/AVATAR/To Ted/WAVE.Ty"),
+            expected.horizontalAdvance(QStringLiteral("/mnt/AVATAR/To Ted/WAVE.Ty")));
   EXPECT_GT(measurer->Width("WWWWWW"), measurer->Width("iiiiii"));
   // Not a count of bytes: the Cyrillic letters take two bytes each.
   EXPECT_EQ(measurer->Width("Приёмник"), expected.horizontalAdvance(QStringLiteral("Приёмник")));
