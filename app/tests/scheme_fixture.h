@@ -24,6 +24,7 @@
 #include "platform/links/variables.h"
 #include "platform/profile/system_folders.h"
 #include "platform/ui/folder_dialog.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo::testing {
 
@@ -31,14 +32,7 @@ namespace replivo::testing {
 // passes; returns whether it holds.
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
+  return ui::testing::WaitFor(done, timeout);
 }
 
 class SchemeTest : public ::testing::Test {

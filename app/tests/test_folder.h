@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,29 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo::testing {
 
 class TestFolder {
  public:
-  TestFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "replivo-app-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    root_ = pattern;
-  }
-  ~TestFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
+  TestFolder() : folder_("replivo-app") {}
 
-  const std::string& Root() const { return root_; }
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  const std::string& Root() const { return folder_.path(); }
+  std::string Path(const std::string& relative) const { return folder_ / relative; }
 
   std::string Write(const std::string& relative, const std::string& content) const {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    fs::test::WriteFileMakingFolders(path, content);
     return path;
   }
   // `size` bytes of varied content.
@@ -50,16 +40,13 @@ class TestFolder {
   }
   std::string MakeFolder(const std::string& relative) const {
     const std::string path = Path(relative);
-    std::filesystem::create_directories(path);
+    fs::test::MakeFolders(path);
     return path;
   }
 
-  bool Exists(const std::string& relative) const { return std::filesystem::exists(Path(relative)); }
+  bool Exists(const std::string& relative) const { return fs::test::Exists(Path(relative)); }
 
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(Path(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& relative) const { return fs::test::ContentOf(Path(relative)); }
 
   // Every entry below `relative`, hidden ones included, relative to it;
   // folders end in '/'.
@@ -77,7 +64,7 @@ class TestFolder {
   }
 
  private:
-  std::string root_;
+  fs::test::TempFolder folder_;
 };
 
 }  // namespace replivo::testing

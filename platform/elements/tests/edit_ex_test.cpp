@@ -15,7 +15,7 @@
 #include "platform/elements/button.h"
 #include "platform/elements/tests/visual_support.h"
 #include "platform/ui/captioned_edit.h"
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo {
 namespace {

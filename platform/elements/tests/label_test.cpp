@@ -13,7 +13,7 @@
 #include <QLabel>
 
 #include "platform/elements/tests/visual_support.h"
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo {
 namespace {

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "platform/elements/tests/visual_support.h"
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo {
 namespace {

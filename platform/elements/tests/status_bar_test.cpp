@@ -11,7 +11,7 @@
 #include <QStatusBar>
 
 #include "platform/elements/tests/visual_support.h"
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo {
 namespace {

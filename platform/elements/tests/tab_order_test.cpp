@@ -19,7 +19,7 @@
 #include "platform/elements/status_bar.h"
 #include "platform/elements/tests/visual_support.h"
 #include "platform/links/start_actions.h"
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo {
 namespace {

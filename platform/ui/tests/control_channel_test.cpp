@@ -14,7 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "platform/ui/tests/wait_for.h"
+#include "platform/ui/testing/wait_for.h"
 
 namespace replivo::ui {
 namespace {
