@@ -18,6 +18,7 @@
 #include "app/tests/gated_disk.h"
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
+#include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/text_conversion.h"
@@ -196,10 +197,19 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
 
-  const std::vector<std::string> copies = disk.Copies();
-  ASSERT_EQ(copies.size(), 3u);
+  ASSERT_EQ(disk.Copies().size(), 3u);
+  // The pass reports the files in the order of the source walk (the file
+  // system's own order), whatever order their copies ran in.
+  std::vector<std::string> walk_order;
+  int error = 0;
+  auto search = fs::Default().OpenSearch(source_, error);
+  ASSERT_NE(search, nullptr);
+  for (fs::DirEntry entry; search->Next(entry);) {
+    if (entry.name != "." && entry.name != "..") walk_order.push_back(source_ + "/" + entry.name);
+  }
+  ASSERT_EQ(walk_order.size(), 3u);
   std::string expected;
-  for (const std::string& source : copies) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
+  for (const std::string& source : walk_order) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
   EXPECT_EQ(s.ErrorMemo->Text(), expected);
   EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
   EXPECT_TRUE(folder_.Entries("dst").empty());
