@@ -79,6 +79,18 @@ struct stat StatOf(const std::string& path) {
   return info;
 }
 
+void WriteLargeFile(const std::string& path, std::size_t size) {
+  std::error_code ignored;
+  stdfs::create_directories(stdfs::path(path).parent_path(), ignored);
+  std::string block(1 << 20, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t written = 0; written < size; written += block.size()) {
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
+  }
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
 std::vector<std::string> TreeOf(const std::string& folder, bool with_folders) {
   std::vector<std::string> entries;
   std::error_code error;

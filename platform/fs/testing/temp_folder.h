@@ -74,6 +74,9 @@ bool Exists(const std::string& path);
 void SetModificationTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds,
                          bool follow_links = false);
 struct stat StatOf(const std::string& path);
+// Writes `size` bytes of varied content to `path`, creating the missing
+// folders above it, a megabyte at a time.
+void WriteLargeFile(const std::string& path, std::size_t size);
 
 // Every entry below `folder`, relative to it, sorted. Links are listed as
 // they are, never walked into; folders are listed, ending in "/", when
