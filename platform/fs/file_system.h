@@ -2,16 +2,21 @@
 // can put a fault-injecting double in place of the real backend.
 //
 // Contract shared by every backend:
-// - Paths are byte strings handed unchanged to the OS; no encoding is applied.
-// - The separator is kSeparator; nothing else is a separator (on POSIX a
-//   colon is an ordinary character in a name).
-// - Error codes are the platform's own numbers (errno values on POSIX). A copy
-//   abandoned through its cancel flag fails with ECANCELED.
+// - Paths are byte strings. On POSIX they are handed unchanged to the OS; on
+//   Windows they are UTF-8, which the backend turns into UTF-16 for the wide
+//   calls (long paths included).
+// - The separator is kSeparator. IsSeparator tells what else counts as one:
+//   nothing on POSIX (a colon or a backslash is an ordinary character of a
+//   name there); on Windows '/' too, since users type it.
+// - Error codes are the platform's own numbers (errno values on POSIX,
+//   GetLastError numbers on Windows). A copy abandoned through its cancel
+//   flag fails with kCancelledCode; code above this layer names no other.
 // - Every member may be called from any thread; a backend keeps no state
 //   between calls except what a DirectorySearch object holds itself.
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +26,23 @@
 
 namespace replivo::fs {
 
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+// ERROR_REQUEST_ABORTED: what Windows' own copy reports when it is cancelled.
+inline constexpr int kCancelledCode = 1235;
+#else
 inline constexpr char kSeparator = '/';
+inline constexpr int kCancelledCode = ECANCELED;
+#endif
+
+// Whether `c` separates two names of a path.
+constexpr bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
 
 // One entry of a directory search.
 struct DirEntry {
@@ -104,6 +125,23 @@ class FileSystem {
   virtual int CopyFile(const std::string& source, const std::string& destination,
                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) = 0;
 
+  // The settings file's two verbs: small files read whole and replaced in
+  // one step. The defaults go to Default(), so that a double that has no
+  // business with them reaches the real disk.
+
+  // The whole file as bytes. nullopt, with `error` set, when it cannot be
+  // read (IsNotFound(error) when there is no such file; a folder of that
+  // name is an error of another kind).
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path, int& error);
+
+  // Puts `contents` in the place of the file `path` in one step: written
+  // into a new temporary file beside it, flushed to the device, then renamed
+  // over it, so that a reader or a crash sees the old file or the new one,
+  // never a mix. On POSIX the new file takes the permission bits of the old
+  // one. Returns 0 or an error code; on failure `path` is as it was and no
+  // temporary file is left.
+  virtual int ReplaceFile(const std::string& path, std::string_view contents);
+
   // Helpers written once over the verbs above.
 
   // True only when the path exists and is a folder.
@@ -124,5 +162,11 @@ FileSystem& Default();
 std::string WithTrailingSeparator(std::string path);
 // Everything up to and including the last separator; empty when there is none.
 std::string_view ParentPart(std::string_view path);
+// Whether `path` holds a separator anywhere.
+bool HasSeparator(std::string_view path);
+
+// Whether an error code of this layer says that the path does not exist
+// (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on Windows).
+bool IsNotFound(int error);
 
 }  // namespace replivo::fs

@@ -1,5 +1,6 @@
-// A FileSystem that forwards every verb to another one, so that a test
-// overrides just the verb it wants to break:
+// A FileSystem that forwards every verb to another one: the base of every
+// decorator (a layer that shuts a run down, one that counts what the copies
+// move, a test's double), which then shows only the verbs it changes:
 //
 //   class NoSpace : public fs::FileSystemWrapper {
 //    public:
@@ -23,26 +24,36 @@ namespace replivo::fs {
 class FileSystemWrapper : public FileSystem {
  public:
   // `target` must outlive the wrapper.
-  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+  explicit FileSystemWrapper(FileSystem& target) : target_(&target) {}
 
-  FileSystem& target() { return target_; }
+  FileSystem& target() const { return *target_; }
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return target_.OpenSearch(folder, error);
+    return target_->OpenSearch(folder, error);
   }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_.IsDirectoryAt(path); }
-  std::optional<PathInfo> Info(const std::string& path) override { return target_.Info(path); }
-  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
+  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_->IsDirectoryAt(path); }
+  std::optional<PathInfo> Info(const std::string& path) override { return target_->Info(path); }
+  int MakeFolder(const std::string& path) override { return target_->MakeFolder(path); }
   std::optional<FileTime> LastWriteTime(const std::string& path) override {
-    return target_.LastWriteTime(path);
+    return target_->LastWriteTime(path);
   }
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
-    return target_.CopyFile(source, destination, progress, cancel);
+    return target_->CopyFile(source, destination, progress, cancel);
+  }
+  std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
+    return target_->ReadWholeFile(path, error);
+  }
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    return target_->ReplaceFile(path, contents);
   }
 
+ protected:
+  // For a decorator whose target may change while no one uses it.
+  void SetTarget(FileSystem& target) { target_ = &target; }
+
  private:
-  FileSystem& target_;
+  FileSystem* target_;
 };
 
 }  // namespace replivo::fs

@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string_view>
+
+#include "platform/fs/posix_io.h"
 
 namespace replivo::fs {
 
 namespace {
+
+using posix::LastError;
+using posix::RetryOnSignal;
+using posix::TempPath;
+using posix::WriteAll;
 
 // The read/write fallback's buffer: sized to the file between these bounds,
 // so the many small files of a tree do not each pay for a large allocation.
@@ -24,9 +29,6 @@ constexpr std::size_t kMaxBuffer = std::size_t{1} << 20;
 // keep two processes (or a leftover of a crashed run) apart. EEXIST is then
 // only a remote chance, retried a few times.
 constexpr int kTempAttempts = 16;
-
-// errno of the call that just failed; EIO should a call fail without one.
-int LastError() { return errno != 0 ? errno : EIO; }
 
 bool Cancelled(const std::atomic<std::int32_t>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
@@ -53,37 +55,6 @@ bool KernelCopyRefused(int error) {
   if (error == EINVAL) return true;
   // Some container seccomp profiles refuse the call this way.
   return error == EPERM;
-}
-
-std::uint64_t Mix(std::uint64_t x) {  // splitmix64 finaliser
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
-// Short, so that a destination name of the full 255 bytes still leaves room.
-std::string TempPath(std::string_view folder) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device();
-  }();
-  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  char name[80];
-  std::snprintf(name, sizeof name, ".replivo-%ld-%llu-%08x.tmp", static_cast<long>(::getpid()),
-                static_cast<unsigned long long>(n), static_cast<unsigned>(Mix(seed ^ n)));
-  std::string path(folder);
-  path += name;
-  return path;
-}
-
-template <class Call>
-auto RetryOnSignal(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
 }
 
 // A descriptor closed on every path out.
@@ -159,17 +130,6 @@ class TempFile {
   Descriptor fd_;
   std::string path_;  // empty once nothing is left to remove
 };
-
-int WriteAll(PosixCalls& calls, int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = RetryOnSignal([&] { return calls.Write(fd, data, length); });
-    if (written < 0) return LastError();
-    if (written == 0) return EIO;  // a regular file never takes nothing; do not spin
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
 
 // Moves the data, chunk by chunk, from `in` to `out`.
 int Transfer(PosixCalls& calls, int in, int out, std::int64_t size, const CopyProgress& progress,

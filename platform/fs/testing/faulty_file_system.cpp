@@ -4,27 +4,6 @@
 
 namespace replivo::fs {
 
-FaultyFileSystem::FaultyFileSystem() : backend_(NewPosixFileSystem(calls_)) {}
-
-std::unique_ptr<DirectorySearch> FaultyFileSystem::OpenSearch(const std::string& folder, int& error) {
-  return backend_->OpenSearch(folder, error);
-}
-
-std::optional<bool> FaultyFileSystem::IsDirectoryAt(const std::string& path) {
-  return backend_->IsDirectoryAt(path);
-}
-
-std::optional<PathInfo> FaultyFileSystem::Info(const std::string& path) { return backend_->Info(path); }
-
-int FaultyFileSystem::MakeFolder(const std::string& path) { return backend_->MakeFolder(path); }
-
-std::optional<FileTime> FaultyFileSystem::LastWriteTime(const std::string& path) {
-  return backend_->LastWriteTime(path);
-}
-
-int FaultyFileSystem::CopyFile(const std::string& source, const std::string& destination,
-                               const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
-  return backend_->CopyFile(source, destination, progress, cancel);
-}
+FaultyFileSystemParts::FaultyFileSystemParts() : backend(NewPosixFileSystem(calls)) {}
 
 }  // namespace replivo::fs
