@@ -3,8 +3,9 @@
 // of the copy in progress. The engine reports per cents only; the terminal
 // line and the summary want bytes.
 //
-// Every verb is forwarded, the optional ones too: the default of a verb the
-// target answers in one call to the OS may cost more than one.
+// Every other verb is forwarded unchanged (by the wrapper), the optional ones
+// too: the default of a verb the target answers in one call to the OS may
+// cost more than one.
 //
 // Threads: copies may run on several threads at once (the engine copies
 // small files ahead of its pass), and the counters may be read from any
@@ -16,23 +17,15 @@
 #include <cstdint>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::cli {
 
-class CountingFileSystem final : public fs::FileSystem {
+class CountingFileSystem final : public fs::FileSystemWrapper {
  public:
   // `target` must outlive this object.
-  explicit CountingFileSystem(fs::FileSystem& target) : target_(target) {}
+  explicit CountingFileSystem(fs::FileSystem& target) : FileSystemWrapper(target) {}
 
-  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return target_.OpenSearch(folder, error);
-  }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_.IsDirectoryAt(path); }
-  std::optional<fs::PathInfo> Info(const std::string& path) override { return target_.Info(path); }
-  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
-    return target_.LastWriteTime(path);
-  }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
 
@@ -46,7 +39,6 @@ class CountingFileSystem final : public fs::FileSystem {
   }
 
  private:
-  fs::FileSystem& target_;
   std::atomic<std::uint64_t> files_copied_{0};
   std::atomic<std::uint64_t> bytes_copied_{0};
   // The bytes reported so far by the copies still running, all together.

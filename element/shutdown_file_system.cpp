@@ -1,6 +1,5 @@
 #include "element/shutdown_file_system.h"
 
-#include <cerrno>
 #include <utility>
 
 namespace replivo {
@@ -25,36 +24,24 @@ class ShutdownSearch final : public fs::DirectorySearch {
 std::unique_ptr<fs::DirectorySearch> ShutdownFileSystem::OpenSearch(const std::string& folder,
                                                                     int& error) {
   if (IsShut()) {
-    error = ECANCELED;
+    error = fs::kCancelledCode;
     return nullptr;
   }
-  auto search = inner_->OpenSearch(folder, error);
+  auto search = target().OpenSearch(folder, error);
   if (!search) return nullptr;
   return std::make_unique<ShutdownSearch>(std::move(search), *this);
 }
 
-std::optional<bool> ShutdownFileSystem::IsDirectoryAt(const std::string& path) {
-  return inner_->IsDirectoryAt(path);
-}
-
 int ShutdownFileSystem::MakeFolder(const std::string& path) {
-  if (IsShut()) return ECANCELED;
-  return inner_->MakeFolder(path);
-}
-
-std::optional<fs::FileTime> ShutdownFileSystem::LastWriteTime(const std::string& path) {
-  return inner_->LastWriteTime(path);
-}
-
-std::optional<fs::PathInfo> ShutdownFileSystem::Info(const std::string& path) {
-  return inner_->Info(path);
+  if (IsShut()) return fs::kCancelledCode;
+  return target().MakeFolder(path);
 }
 
 int ShutdownFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                  const fs::CopyProgress& progress,
                                  const std::atomic<std::int32_t>* cancel) {
-  if (IsShut()) return ECANCELED;
-  return inner_->CopyFile(source, destination, progress, cancel);
+  if (IsShut()) return fs::kCancelledCode;
+  return target().CopyFile(source, destination, progress, cancel);
 }
 
 }  // namespace replivo

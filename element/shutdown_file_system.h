@@ -7,11 +7,11 @@
 // through this object, so closing it reaches them wherever they are.
 //
 // After Shut:
-// - OpenSearch fails with ECANCELED, and every search already open reports no
+// - OpenSearch fails with fs::kCancelledCode, and every search already open reports no
 //   further entry, so a walk in progress winds down at once at every level;
-// - CopyFile refuses to start with ECANCELED; a copy already in progress goes
+// - CopyFile refuses to start with fs::kCancelledCode; a copy already in progress goes
 //   on until its own cancel flag (the engine's stop) ends it;
-// - MakeFolder refuses with ECANCELED, so a run that is being wound down
+// - MakeFolder refuses with fs::kCancelledCode, so a run that is being wound down
 //   leaves no new folder behind either;
 // - the reading verbs are forwarded unchanged.
 //
@@ -25,29 +25,26 @@
 #include <string>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo {
 
-class ShutdownFileSystem final : public fs::FileSystem {
+class ShutdownFileSystem final : public fs::FileSystemWrapper {
  public:
-  explicit ShutdownFileSystem(fs::FileSystem& inner = fs::Default()) : inner_(&inner) {}
+  explicit ShutdownFileSystem(fs::FileSystem& inner = fs::Default()) : FileSystemWrapper(inner) {}
 
   // Replaces the inner file system. Only while no engine uses this object.
-  void SetInner(fs::FileSystem& inner) { inner_ = &inner; }
+  void SetInner(fs::FileSystem& inner) { SetTarget(inner); }
 
   void Shut() { shut_.store(true); }
   bool IsShut() const { return shut_.load(); }
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  std::optional<bool> IsDirectoryAt(const std::string& path) override;
   int MakeFolder(const std::string& path) override;
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override;
-  std::optional<fs::PathInfo> Info(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 
  private:
-  fs::FileSystem* inner_;
   std::atomic<bool> shut_{false};
 };
 

@@ -180,12 +180,12 @@ TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgre
       const std::string first = lines[2].substr(lines[2].find(tmp_.path()), lines[2].find("\\r") - lines[2].find(tmp_.path()));
       EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), (std::vector<std::string>{"start", "progress 0"}));
       EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
-                (std::vector<std::string>{"end", "error Error code number: " + std::to_string(ECANCELED) + "  " + first,
+                (std::vector<std::string>{"end", "error Error code number: " + std::to_string(fs::kCancelledCode) + "  " + first,
                                           "end", "file-names ", "progress 0", "error "}));
       EXPECT_EQ(err_.Text(), "");
     } else {
       EXPECT_EQ(Lines(err_.Text()).size(), 1u);
-      EXPECT_EQ(err_.Text().rfind("Error code number: " + std::to_string(ECANCELED) + "  " + tmp_.path() + "/src/", 0), 0u)
+      EXPECT_EQ(err_.Text().rfind("Error code number: " + std::to_string(fs::kCancelledCode) + "  " + tmp_.path() + "/src/", 0), 0u)
           << err_.Text();
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[2], "Errors:      1");

@@ -212,7 +212,7 @@ TEST(CopyAheadThreading, AStopLeavesOnlyCompleteFilesAndReportsNothingPastItsFil
   }
   // The held file's copy was abandoned and said so, after its own from/to
   // text; the pass went no further; then the end events.
-  const std::string error = "error Error code number: " + std::to_string(ECANCELED) + "  " + held;
+  const std::string error = "error Error code number: " + std::to_string(fs::kCancelledCode) + "  " + held;
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{"end", "file-names ", "progress 0"}));
