@@ -38,7 +38,7 @@ std::string ReplaceFolderMarkers(std::string_view name) {
 
 std::string ProfilePath(std::string_view name) {
   std::string path = ReplaceFolderMarkers(name);
-  if (path.find(fs::kSeparator) == std::string::npos) path = ProgramFolder() + path;
+  if (!fs::HasSeparator(path)) path = ProgramFolder() + path;
   return path;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/profile/profile_strings.h"
 
-#include <cerrno>
 #include <mutex>
 #include <optional>
 
@@ -13,9 +12,9 @@ std::mutex write_mutex;
 
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view default_value,
-                              ProfileDisk& disk) {
+                              fs::FileSystem& disk) {
   int error = 0;
-  const std::optional<std::string> contents = disk.ReadFile(file, error);
+  const std::optional<std::string> contents = disk.ReadWholeFile(file, error);
   if (contents) {
     if (std::optional<std::string> value = FindValue(*contents, section, key)) return *value;
   }
@@ -23,24 +22,21 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 }
 
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk) {
+                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk) {
   std::lock_guard<std::mutex> lock(write_mutex);
   int error = 0;
-  const std::optional<std::string> old = disk.ReadFile(file, error);
+  const std::optional<std::string> old = disk.ReadWholeFile(file, error);
   // A file that exists but cannot be read would lose its other lines.
-  if (!old && error != ENOENT) return false;
+  if (!old && !fs::IsNotFound(error)) return false;
   const std::optional<std::string> updated = WithValues(old.value_or(std::string()), section, entries);
   if (!updated) return false;
   if (old && *updated == *old) return true;
 
-  std::string temp;
-  if (disk.WriteTempBeside(file, *updated, temp) && disk.Rename(temp, file)) return true;
-  if (!temp.empty()) disk.Remove(temp);
-  return false;
+  return disk.ReplaceFile(file, *updated) == 0;
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value, ProfileDisk& disk) {
+                        std::string_view value, fs::FileSystem& disk) {
   return WriteProfileStrings(file, section, {ProfileEntry{std::string(key), std::string(value)}}, disk);
 }
 
