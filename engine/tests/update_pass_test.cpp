@@ -184,7 +184,10 @@ TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
       // is 16 characters wide, "/.../src/sub/a.txt" 18.
       {16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
   };
-  for (const WidthCase& c : cases) {
+  // The shortened spelling above is the POSIX one (a path rooted at "/").
+  const std::size_t count = fs::test::kWindows ? 2 : cases.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const WidthCase& c = cases[i];
     TReplivo engine(tree / "src", tree / "d");
     engine.NameWidth = c.width;
     EventLog log;
@@ -359,8 +362,8 @@ TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
   log.Bind(engine);
   engine.Run();
   EXPECT_EQ(log.Lines("error"),
-            (std::vector<std::string>{"error Error code number: " + std::to_string(ENOENT) + "  " +
-                                      (tree / "src/blocked/b.txt")}));
+            (std::vector<std::string>{"error Error code number: " + std::to_string(fs::test::kMissingFolderCode) +
+                                      "  " + (tree / "src/blocked/b.txt")}));
   EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"a.txt"}));
 }
 
