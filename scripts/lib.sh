@@ -50,6 +50,8 @@ wine_env() {
 # Starts wine's server and services for the prefix, their output sent away:
 # otherwise the services keep ctest's output pipe open and every test waits.
 wine_start() {
+  # A server left over from an earlier run of the prefix would refuse -p.
+  wineserver -k >/dev/null 2>&1 || true
   wineserver -p
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
 }

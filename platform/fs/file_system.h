@@ -108,8 +108,8 @@ class FileSystem {
   // asks the two verbs, which keeps doubles that override them consistent.
   virtual std::optional<PathInfo> Info(const std::string& path);
 
-  // Creates one folder whose parent exists. 0 or an error code (EEXIST when
-  // something is there already).
+  // Creates one folder whose parent exists. 0 or an error code (EEXIST, on
+  // Windows ERROR_ALREADY_EXISTS, when something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
 
   // The last-write time of a path, following links; nullopt when it cannot
