@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "platform/host/host.h"
 #include "platform/ui/qt_host.h"
@@ -21,14 +24,22 @@ int& ArgcWithFixedPixels(int& argc) {
 
 Application::Application(int& argc, char** argv)
     : app_(std::make_unique<QApplication>(ArgcWithFixedPixels(argc), argv)),
+      qt_translations_(std::make_unique<QTranslator>()),
       host_(std::make_unique<QtHost>()) {
   QApplication::setQuitOnLastWindowClosed(false);
+  // "qtbase" holds the widgets' texts, the file dialog's among them.
+  qt_translations_loaded_ =
+      qt_translations_->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(qt_translations_.get());
   host::Install(host_.get());
 }
 
 Application::~Application() {
   host::Install(nullptr);
   host_.reset();
+  QCoreApplication::removeTranslator(qt_translations_.get());
+  qt_translations_.reset();
   app_.reset();
 }
 
