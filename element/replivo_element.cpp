@@ -180,7 +180,7 @@ void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
 
 void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
   EngineHold engine(state_->Current());
-  if (engine) SetCount(data, engine->DestFiles().Count());
+  if (engine) SetCount(data, engine->DestFileCount());
 }
 
 void THIReplivo::Shutdown() {
