@@ -144,6 +144,12 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     return;
   }
   s.dest_path = ReadText(DestLink, Dest, data);
+  // An empty destination names no folder; taken as it is, it would stand
+  // for the root of the file system.
+  if (s.dest_path.empty()) {
+    FireString(onError, "No folder " + s.dest_path);
+    return;
+  }
 
   auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk);
   engine->NameWidth = ReadInteger(NameWidthLink, NameWidth, data);

@@ -19,12 +19,12 @@ PathList::FolderIndex PathList::AddFolder(FolderIndex parent, std::string_view p
 
 void PathList::Add(FolderIndex folder, std::string_view name) {
   if (runs_.empty() || runs_.back().folder != folder) runs_.push_back(Run{count_, folder});
-  // A block is never left full, so that every start fits in 16 bits; a name
+  // Every start lies below kBlockSize, so that it fits in 16 bits; a name
   // longer than a block gets a block of its own size.
-  if (blocks_.empty() || blocks_.back().used + name.size() > blocks_.back().capacity ||
-      blocks_.back().used == blocks_.back().capacity) {
+  if (blocks_.empty() || blocks_.back().used >= kBlockSize ||
+      blocks_.back().used + name.size() > blocks_.back().capacity) {
     Block block;
-    block.capacity = std::max(kBlockSize, name.size() + 1);
+    block.capacity = std::max(kBlockSize, name.size());
     block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
     block.first_entry = count_;
     blocks_.push_back(std::move(block));

@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/posix_calls.h"
+#include "platform/fs/posix_long_path.h"
+#include "platform/fs/testing/deep_paths.h"
 #include "platform/fs/testing/file_system_wrapper.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -238,6 +243,97 @@ TEST_F(PosixFileSystemTest, MakeFolderCreatesOneLevelAndReportsEexist) {
   EXPECT_EQ(Default().MakeFolder(temp / "new"), EEXIST);
   EXPECT_EQ(Default().MakeFolder(temp / "a.txt"), EEXIST);
   EXPECT_EQ(Default().MakeFolder(temp / "no/parent"), ENOENT);
+}
+
+// Past PATH_MAX: 20 folders of 240-byte names, about 4,900 bytes.
+TEST_F(PosixFileSystemTest, PathsPastPathMaxAreListedLookedAtAndMade) {
+  const std::string deep = test::MakeNestedFolders(temp.path(), std::string(240, 'n'), 20);
+  ASSERT_GT(deep.size(), 4096u);
+  test::WriteFileAnyLength(deep + "/f.txt", "12345");
+
+  const Look file = Default().Info(deep + "/f.txt");
+  ASSERT_TRUE(file) << file.error;
+  EXPECT_FALSE(file->is_directory);
+  EXPECT_EQ(file->size, 5);
+  EXPECT_TRUE(Default().Info(deep + "/missing").missing());
+  EXPECT_TRUE(Default().Info(deep + "/f.txt/below").missing());
+  EXPECT_TRUE(Default().FolderExists(deep + "/"));
+
+  int error = 0;
+  std::unique_ptr<DirectorySearch> search = Default().OpenSearch(deep + "/", error);
+  ASSERT_NE(search, nullptr) << error;
+  std::vector<std::string> names;
+  for (DirEntry entry; search->Next(entry);) names.push_back(entry.name);
+  EXPECT_EQ(search->Error(), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "f.txt"}));
+
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(deep, error);
+  ASSERT_NE(folder, nullptr) << error;
+  EXPECT_EQ(Default().InfoAt(*folder, "f.txt")->size, 5);
+
+  EXPECT_EQ(Default().MakeFolder(deep + "/new"), 0);
+  EXPECT_EQ(Default().MakeFolder(deep + "/new"), EEXIST);
+  EXPECT_TRUE(Default().MakeFolders(deep + "/a/b/c"));
+  EXPECT_TRUE(Default().FolderExists(deep + "/a/b/c"));
+  // A chain of new folders that crosses PATH_MAX on the way.
+  const std::string half = test::MakeNestedFolders(temp.path(), std::string(240, 'h'), 10);
+  std::string across = half;
+  for (int level = 0; level < 10; ++level) across += "/" + std::string(240, 'x');
+  ASSERT_GT(across.size(), 4096u);
+  EXPECT_TRUE(Default().MakeFolders(across));
+  EXPECT_TRUE(Default().FolderExists(across));
+}
+
+TEST(AtPathTest, SplitsOnlyPathsPastPathMax) {
+  const std::string short_path = "/tmp/some/file";
+  const AtPath at_short(RealPosixCalls(), short_path);
+  EXPECT_EQ(at_short.error(), 0);
+  EXPECT_EQ(at_short.dirfd(), AT_FDCWD);
+  EXPECT_STREQ(at_short.name(), "/tmp/some/file");
+
+  // A folder name longer than PATH_MAX can be reached by no piece; a last
+  // name that long is the call's to refuse.
+  const std::string one_name = "/" + std::string(5000, 'n');
+  EXPECT_EQ(AtPath(RealPosixCalls(), one_name).error(), 0);
+  EXPECT_EQ(Default().Info(one_name).error, ENAMETOOLONG);
+  EXPECT_TRUE(Default().Info(one_name).failed());
+  const std::string one_folder = "/" + std::string(5000, 'n') + "/x";
+  EXPECT_EQ(AtPath(RealPosixCalls(), one_folder).error(), ENAMETOOLONG);
+
+  // A missing folder on a long path: the open of its piece says why.
+  std::string missing = "/nowhere";
+  while (missing.size() < 5000) missing += "/" + std::string(200, 'm');
+  const AtPath at_missing(RealPosixCalls(), missing);
+  EXPECT_EQ(at_missing.error(), ENOENT);
+  EXPECT_TRUE(Default().Info(missing).missing());
+}
+
+// A folder only its owner may enter, looked into as another user: the look
+// fails (EACCES), which is not "missing".
+TEST(DISABLED_LookAsOtherUser, Child) {
+  const std::optional<std::string> root = test::OtherUserArgument();
+  if (!root) GTEST_SKIP() << "runs only as the child of LookAsOtherUser.FailsWithoutPermission";
+  for (const std::string name : {"/locked/file", "/locked/missing", "/open/missing"}) {
+    const Look look = Default().Info(*root + name);
+    test::ReportToParent(name + " " + (look.found() ? "found" : look.missing() ? "missing" : "failed") + " " +
+                         std::to_string(look.error));
+  }
+}
+
+TEST(LookAsOtherUser, FailsWithoutPermission) {
+  TempFolder temp;
+  test::WriteFile(temp / "f", "");
+  test::MakeFolder(temp / "locked");
+  test::MakeFolder(temp / "open");
+  test::WriteFile(temp / "locked/file", "x");
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((temp / "locked").c_str(), 0700), 0);
+  const test::OtherUserRun run = test::RunAsOtherUser("DISABLED_LookAsOtherUser.Child", temp.path());
+  if (!run.ran) GTEST_SKIP() << run.why_not;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"/locked/file failed " + std::to_string(EACCES),
+                                                 "/locked/missing failed " + std::to_string(EACCES),
+                                                 "/open/missing missing " + std::to_string(ENOENT)}));
 }
 
 }  // namespace
