@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -41,11 +43,21 @@ void TReplivo::TakeInventory(const Options& options) {
   // The destination is only counted, on a thread of its own, while the
   // source walk goes on here.
   std::optional<std::size_t> dest_count;
-  std::thread counter([this, &dest_count] {
+  const auto count = [this, &dest_count] {
     dest_count = CountFiles(fs_, dest_root_, [this] { return Stopped.load(); });
-  });
+  };
+  std::thread counter;
+  try {
+    counter = std::thread(count);
+  } catch (const std::system_error&) {
+    // No thread to be had: counted here, after the walk.
+  }
   walk.Finish(source_files_, unread_folders_);
-  counter.join();
+  if (counter.joinable()) {
+    counter.join();
+  } else {
+    count();
+  }
   dest_file_count_ = dest_count.value_or(0);
 }
 

@@ -11,7 +11,9 @@
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every event they fire fires there. Stop may be called from any thread at
-// any time after construction; it fires OnEnd on the calling thread. Run
+// any time after construction; it fires OnEnd on the calling thread. The
+// constructor counts the destination on a thread of its own beside the
+// source walk, and Run
 // has small files copied by two worker threads of its own, a few files
 // ahead of the one it reports (copy_ahead.h), so the file system is called
 // from several threads at once, as its contract allows.
@@ -56,7 +58,9 @@ struct ReplivoOptions {
 
 class TReplivo {
  public:
-  // Defined outside the class, so that it can be a default argument here.
+  // Declared outside the class: GCC takes a nested struct with member
+  // initialisers as a default argument of its own class's members only
+  // once the class is complete.
   using Options = ReplivoOptions;
 
   // Makes sure the destination root exists (not in a dry run), then walks
