@@ -27,12 +27,14 @@ class CountingFileSystem final : public fs::FileSystem {
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     return target_.OpenSearch(folder, error);
   }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_.IsDirectoryAt(path); }
-  std::optional<fs::PathInfo> Info(const std::string& path) override { return target_.Info(path); }
-  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
-    return target_.LastWriteTime(path);
+  fs::Look Info(const std::string& path) override { return target_.Info(path); }
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override {
+    return target_.OpenFolder(path, error);
   }
+  fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
+    return target_.InfoAt(folder, name);
+  }
+  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
 

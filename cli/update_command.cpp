@@ -84,7 +84,7 @@ int UpdateCommand::Execute() {
     totals_.signal = stop_signal_;
   }
   totals_.source_files = engine->SourceFiles().Count();
-  totals_.dest_files = engine->DestFiles().Count();
+  totals_.dest_files = engine->DestFileCount();
   engine.reset();  // fires the empty OnError, which the event stream shows
 
   totals_.files_copied = disk_.FilesCopied();

@@ -165,6 +165,12 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     return;
   }
   s.dest_path = ReadText(DestLink, Dest, data);
+  // An empty destination names no folder; taken as it is, it would stand
+  // for the root of the file system.
+  if (s.dest_path.empty()) {
+    FireString(onError, "No folder " + s.dest_path);
+    return;
+  }
 
   auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk);
   // Dropped with no event bound, so nothing of a called-off run is shown.
@@ -215,7 +221,7 @@ void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
 
 void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
   EngineHold engine(state_->Current());
-  if (engine) SetCount(data, engine->DestFiles().Count());
+  if (engine) SetCount(data, engine->DestFileCount());
 }
 
 void THIReplivo::Shutdown() {

@@ -12,12 +12,20 @@ class ShutdownSearch final : public fs::DirectorySearch {
   ShutdownSearch(std::unique_ptr<fs::DirectorySearch> inner, const ShutdownFileSystem& owner)
       : inner_(std::move(inner)), owner_(owner) {}
 
-  bool Next(fs::DirEntry& entry) override { return !owner_.Closed() && inner_->Next(entry); }
+  bool Next(fs::DirEntry& entry) override {
+    if (owner_.Closed()) {
+      shut_ = true;
+      return false;
+    }
+    return inner_->Next(entry);
+  }
   fs::FolderId Id() const override { return inner_->Id(); }
+  int Error() const override { return shut_ ? ECANCELED : inner_->Error(); }
 
  private:
   std::unique_ptr<fs::DirectorySearch> inner_;
   const ShutdownFileSystem& owner_;
+  bool shut_ = false;  // the search ended because the file system was shut
 };
 
 }  // namespace
@@ -33,21 +41,19 @@ std::unique_ptr<fs::DirectorySearch> ShutdownFileSystem::OpenSearch(const std::s
   return std::make_unique<ShutdownSearch>(std::move(search), *this);
 }
 
-std::optional<bool> ShutdownFileSystem::IsDirectoryAt(const std::string& path) {
-  return inner_->IsDirectoryAt(path);
+fs::Look ShutdownFileSystem::Info(const std::string& path) { return inner_->Info(path); }
+
+std::unique_ptr<fs::Folder> ShutdownFileSystem::OpenFolder(const std::string& path, int& error) {
+  return inner_->OpenFolder(path, error);
+}
+
+fs::Look ShutdownFileSystem::InfoAt(const fs::Folder& folder, const std::string& name) {
+  return inner_->InfoAt(folder, name);
 }
 
 int ShutdownFileSystem::MakeFolder(const std::string& path) {
   if (Closed()) return ECANCELED;
   return inner_->MakeFolder(path);
-}
-
-std::optional<fs::FileTime> ShutdownFileSystem::LastWriteTime(const std::string& path) {
-  return inner_->LastWriteTime(path);
-}
-
-std::optional<fs::PathInfo> ShutdownFileSystem::Info(const std::string& path) {
-  return inner_->Info(path);
 }
 
 int ShutdownFileSystem::CopyFile(const std::string& source, const std::string& destination,

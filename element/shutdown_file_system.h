@@ -8,7 +8,8 @@
 //
 // After Shut:
 // - OpenSearch fails with ECANCELED, and every search already open reports no
-//   further entry, so a walk in progress winds down at once at every level;
+//   further entry and ECANCELED as its error, so a walk in progress winds
+//   down at once at every level;
 // - CopyFile refuses to start with ECANCELED; a copy already in progress goes
 //   on until its own cancel flag (the engine's stop) ends it;
 // - MakeFolder refuses with ECANCELED, so a run that is being wound down
@@ -47,10 +48,10 @@ class ShutdownFileSystem final : public fs::FileSystem {
   bool Closed() const { return shut_.load() || run_closed_.load(); }
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  std::optional<bool> IsDirectoryAt(const std::string& path) override;
+  fs::Look Info(const std::string& path) override;
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override;
+  fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override;
   int MakeFolder(const std::string& path) override;
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override;
-  std::optional<fs::PathInfo> Info(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -14,69 +16,54 @@
 namespace replivo {
 
 TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system,
-                   host::Host& host)
-    : fs_(file_system), host_(host) {
+                   host::Host& host, Options options)
+    : fs_(file_system), host_(host), options_(std::move(options)) {
   progress_binding_ = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
   source_root_ = std::move(source_root);
   dest_root_ = std::move(dest_root);
-  if (!fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
-
-  // Taken from the folder as it now exists, so that any spelling of the
-  // destination (a link, "..", a doubled separator) is recognised.
-  int error = 0;
-  if (auto search = fs_.OpenSearch(fs::WithTrailingSeparator(dest_root_), error)) {
-    excluded_folder_ = search->Id();
-  }
-  if (Scan(source_root_, source_files_)) {
-    excluded_folder_.reset();
-    Scan(dest_root_, dest_files_);
-  }
-  excluded_folder_.reset();
+  if (dest_root_.empty()) return;
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  TakeInventory(options_);
 }
 
 TReplivo::~TReplivo() {
   if (OnError.Assigned()) OnError.Fire(std::string());
 }
 
-bool TReplivo::Scan(const std::string& folder, PathList& list) {
-  std::string prefix = fs::WithTrailingSeparator(folder);
-  walk_path_.clear();
-  return ScanFolder(prefix, list, /*is_root=*/true);
-}
-
-bool TReplivo::ScanFolder(std::string& prefix, PathList& list, bool is_root) {
+void TReplivo::TakeInventory(const Options& options) {
+  SourceWalkRules rules;
+  rules.exclude = options.exclude;
+  // Taken from the folder as it now exists, so that any spelling of the
+  // destination (a link, "..", a doubled separator) is recognised.
   int error = 0;
-  const std::unique_ptr<fs::DirectorySearch> search = fs_.OpenSearch(prefix, error);
-  if (!search) return false;
-  const fs::FolderId id = search->Id();
-  if (!is_root) {
-    // A link back to a folder the walk stands in would never end.
-    if (std::find(walk_path_.begin(), walk_path_.end(), id) != walk_path_.end()) return false;
-    if (excluded_folder_ && *excluded_folder_ == id) return false;
-  }
+  if (auto search = fs_.OpenSearch(fs::WithTrailingSeparator(dest_root_), error)) rules.left_out = search->Id();
 
-  fs::DirEntry entry;
-  if (!search->Next(entry)) return false;
-  walk_path_.push_back(id);
-  do {
-    if (entry.name == "." || entry.name == "..") {
-      // neither a file nor a folder of this tree
-    } else if (entry.is_directory) {
-      const std::size_t prefix_size = prefix.size();
-      prefix.append(entry.name).push_back(fs::kSeparator);
-      ScanFolder(prefix, list, /*is_root=*/false);
-      prefix.resize(prefix_size);
-    } else {
-      list.Add(prefix, entry.name);
-    }
-    if (Stopped.load()) break;
-  } while (search->Next(entry));
-  walk_path_.pop_back();
-  return true;
+  SourceWalk walk(fs_, Stopped, std::move(rules));
+  if (!walk.Begin(source_root_, source_files_, unread_folders_)) return;
+  // The destination is only counted, on a thread of its own, while the
+  // source walk goes on here.
+  std::optional<std::size_t> dest_count;
+  const auto count = [this, &dest_count] {
+    dest_count = CountFiles(fs_, dest_root_, [this] { return Stopped.load(); });
+  };
+  std::thread counter;
+  try {
+    counter = std::thread(count);
+  } catch (const std::system_error&) {
+    // No thread to be had: counted here, after the walk.
+  }
+  walk.Finish(source_files_, unread_folders_);
+  if (counter.joinable()) {
+    counter.join();
+  } else {
+    count();
+  }
+  dest_file_count_ = dest_count.value_or(0);
 }
 
 void TReplivo::Run() {
   if (OnStart.Assigned()) OnStart.Fire();
+  for (const auto& [folder, code] : unread_folders_) ReportError(code, folder);
   UpdatePass();
 }
 

@@ -1,6 +1,7 @@
 // The window at work, with real folders: picking folders, "Copy" after its
 // delay, a run's bars, texts and error lines, "Cancel", and closing the
 // window at each moment of a run.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -222,8 +223,8 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   ASSERT_TRUE(WaitForRunToEnd());
 
   ASSERT_EQ(disk.Copies().size(), 3u);
-  // The pass reports the files in the order of the source walk (the file
-  // system's own order), whatever order their copies ran in.
+  // The pass reports the files in the order of the source walk (name
+  // order), whatever order their copies ran in.
   std::vector<std::string> walk_order;
   int error = 0;
   auto search = fs::Default().OpenSearch(source_, error);
@@ -232,6 +233,7 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
     if (entry.name != "." && entry.name != "..") walk_order.push_back(source_ + "/" + entry.name);
   }
   ASSERT_EQ(walk_order.size(), 3u);
+  std::sort(walk_order.begin(), walk_order.end());
   std::string expected;
   for (const std::string& source : walk_order) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
   EXPECT_EQ(s.ErrorMemo->Text(), expected);

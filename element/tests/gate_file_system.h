@@ -56,13 +56,8 @@ class GateFileSystem final : public fs::FileSystem {
     }
     return fs::Default().OpenSearch(folder, error);
   }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override {
-    return fs::Default().IsDirectoryAt(path);
-  }
+  fs::Look Info(const std::string& path) override { return fs::Default().Info(path); }
   int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
-    return fs::Default().LastWriteTime(path);
-  }
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
     {

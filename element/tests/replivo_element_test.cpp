@@ -135,6 +135,42 @@ TEST_F(ElementTest, RefusesASourceThatIsNoFolder) {
   }
 }
 
+// An empty destination is refused like a missing source: one error line,
+// no engine, nothing written anywhere (it would stand for the root).
+TEST_F(ElementTest, RefusesAnEmptyDestination) {
+  tree.Write("S/x.txt", "hello");
+  const struct {
+    const char* name;
+    bool after_a_run;
+  } cases[] = {{"first start", false}, {"after a run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THIReplivo fresh;
+    Recorder lines;
+    lines.Attach(fresh);
+    fresh.NameWidth = kWide;
+    fresh.Source = tree.Path("S");
+    TData nothing;
+    if (c.after_a_run) {
+      fresh.Dest = tree.Path("D");
+      fresh.doStart(nothing, 0);
+      lines.Clear();
+    }
+    Provider dest{TData::String("")};
+    fresh.DestLink = dest.Link();
+    fresh.doStart(nothing, 0);
+    const Lines expected = c.after_a_run ? Lines{"onError \"\"", "onError \"No folder \""}
+                                         : Lines{"onError \"No folder \""};
+    EXPECT_EQ(lines.Lines(), expected);
+    EXPECT_EQ(dest.pulls, 1);
+    TData sentinel = TData::String("untouched");
+    fresh.SourceCount(sentinel, 0);
+    fresh.DestCount(sentinel, 1);
+    EXPECT_EQ(sentinel.sdata, "untouched") << "no engine is kept";
+    EXPECT_FALSE(fs::test::Exists("/x.txt")) << "nothing copied into the root";
+  }
+}
+
 // Which folder a start copies from, by the text rule: a bound provider's
 // answer wins unless it is a no-answer, even when it is empty.
 TEST_F(ElementTest, SourceFollowsTheTextRule) {

@@ -36,10 +36,10 @@ using test::WriteFile;
 // small, so the pass copies every file itself, in turn.
 class NoSizeDisk final : public test::SortedDisk {
  public:
-  std::optional<fs::PathInfo> Info(const std::string& path) override {
-    std::optional<fs::PathInfo> info = SortedDisk::Info(path);
-    if (info) info->size = -1;
-    return info;
+  fs::Look Info(const std::string& path) override {
+    fs::Look look = SortedDisk::Info(path);
+    look.info.size = -1;
+    return look;
   }
 };
 

@@ -3,12 +3,17 @@
 //
 // Contract shared by every backend:
 // - Paths are byte strings handed unchanged to the OS; no encoding is applied.
+//   Any length the file system can hold works, also past the OS's limit for
+//   one path (PATH_MAX on POSIX).
 // - The separator is kSeparator; nothing else is a separator (on POSIX a
 //   colon is an ordinary character in a name).
 // - Error codes are the platform's own numbers (errno values on POSIX). A copy
 //   abandoned through its cancel flag fails with ECANCELED.
 // - Every member may be called from any thread; a backend keeps no state
-//   between calls except what a DirectorySearch object holds itself.
+//   between calls except what a DirectorySearch or Folder object holds itself.
+// - Info is the one look at a path; IsDirectoryAt, LastWriteTime,
+//   FolderExists and FileExists are helpers over it, so a double that
+//   changes what a path looks like overrides Info (and InfoAt) alone.
 #pragma once
 
 #include <atomic>
@@ -38,14 +43,19 @@ struct FolderId {
 };
 
 // An open directory search. Entries come in the file system's own order,
-// including "." and ".." where the OS reports them; nothing is sorted.
+// including "." and ".." where the OS reports them; nothing is sorted. The
+// search holds the folder open until it is destroyed.
 class DirectorySearch {
  public:
   virtual ~DirectorySearch() = default;
-  // Fills `entry` with the next entry; false when there is none left.
+  // Fills `entry` with the next entry; false when there is none left, or
+  // when reading the folder failed (then Error tells why).
   virtual bool Next(DirEntry& entry) = 0;
   // The identity of the folder being searched.
   virtual FolderId Id() const = 0;
+  // After Next returned false: 0 when the listing reached its end, else the
+  // error that cut it short (the entries before it were real).
+  virtual int Error() const { return 0; }
 };
 
 // A last-write time as the file system keeps it (seconds and nanoseconds
@@ -55,13 +65,63 @@ struct FileTime {
   std::int32_t nanoseconds = 0;
 };
 
-// What one look at a path tells: whether it is a folder (following links),
-// its last-write time, and its size in bytes (-1 when the backend does not
-// tell it).
+// What is at a path: whether it is a folder (following links), its
+// last-write time, and its size in bytes (-1 when the backend does not tell
+// it).
 struct PathInfo {
   bool is_directory = false;
   FileTime last_write;
   std::int64_t size = -1;
+};
+
+// The answer of one look. Three outcomes: something is there (`info` says
+// what), nothing is there (the path or a folder on it does not exist), or the
+// look failed (no permission to search a folder on the path, an I/O error, a
+// loop of links ...), when nothing is known about the path. `error` is 0 when
+// found, the platform's code otherwise.
+//
+// Reads like a std::optional<PathInfo> (and converts to one) for callers
+// that only ask "is something there".
+struct Look {
+  enum class Outcome : std::uint8_t { kFound, kMissing, kFailed };
+
+  Outcome outcome = Outcome::kMissing;
+  int error = 0;
+  PathInfo info;
+
+  static Look Found(const PathInfo& info) { return Look{Outcome::kFound, 0, info}; }
+  static Look Missing(int code) { return Look{Outcome::kMissing, code, {}}; }
+  static Look Failed(int code) { return Look{Outcome::kFailed, code, {}}; }
+
+  bool found() const { return outcome == Outcome::kFound; }
+  bool missing() const { return outcome == Outcome::kMissing; }
+  bool failed() const { return outcome == Outcome::kFailed; }
+
+  explicit operator bool() const { return found(); }
+  bool has_value() const { return found(); }
+  const PathInfo& operator*() const { return info; }
+  const PathInfo* operator->() const { return &info; }
+  operator std::optional<PathInfo>() const {
+    return found() ? std::optional<PathInfo>(info) : std::nullopt;
+  }
+};
+
+// An open folder, for looks relative to it: a backend answers InfoAt without
+// resolving the folder's path again (fstatat on POSIX). The base class holds
+// only the path, which is what a double needs. Closed when destroyed.
+class Folder {
+ public:
+  // `path` with or without a trailing separator; empty is the root folder.
+  explicit Folder(std::string path);
+  virtual ~Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The folder's path with one trailing separator.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // Called by CopyFile after each chunk: the file's total size and the bytes
@@ -77,23 +137,22 @@ class FileSystem {
   // sets `error` when the folder cannot be opened.
   virtual std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) = 0;
 
-  // What a path is, following links. nullopt when it cannot be found; the
-  // bool is true when it is a folder.
-  virtual std::optional<bool> IsDirectoryAt(const std::string& path) = 0;
+  // What is at `path`, following links; one call to the OS in a backend, as
+  // the update pass asks it for every file on each side.
+  virtual Look Info(const std::string& path) = 0;
 
-  // IsDirectoryAt and LastWriteTime from one look at the path; nullopt when
-  // it cannot be found. The update pass asks this once per file on each
-  // side, so a backend answers it with a single call to the OS; the default
-  // asks the two verbs, which keeps doubles that override them consistent.
-  virtual std::optional<PathInfo> Info(const std::string& path);
+  // Opens `path` as a folder for InfoAt. nullptr with `error` set when it is
+  // no folder or cannot be opened. The default opens nothing: it checks the
+  // path with Info and keeps the path, so that InfoAt goes through Info.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error);
+  // What is at `name` (one or more names below the folder) in a folder that
+  // OpenFolder of this file system opened; the same answer as Info of the
+  // joined path. The default asks Info of the joined path.
+  virtual Look InfoAt(const Folder& folder, const std::string& name);
 
   // Creates one folder whose parent exists. 0 or an error code (EEXIST when
   // something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
-
-  // The last-write time of a path, following links; nullopt when it cannot
-  // be found.
-  virtual std::optional<FileTime> LastWriteTime(const std::string& path) = 0;
 
   // Copies `source` to `destination`, replacing an existing destination
   // file. Returns 0 or an error code. On any failure the destination is left
@@ -106,6 +165,12 @@ class FileSystem {
 
   // Helpers written once over the verbs above.
 
+  // Whether the path is a folder; nullopt when nothing is found there (or
+  // the look failed).
+  std::optional<bool> IsDirectoryAt(const std::string& path);
+  // The last-write time of a path, following links; nullopt when nothing is
+  // found there.
+  std::optional<FileTime> LastWriteTime(const std::string& path);
   // True only when the path exists and is a folder.
   bool FolderExists(const std::string& path);
   // True only when the path exists and is not a folder.

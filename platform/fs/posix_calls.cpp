@@ -34,6 +34,16 @@ int PosixCalls::Rename(const char* from, const char* to) { return ::rename(from,
 
 int PosixCalls::Unlink(const char* path) { return ::unlink(path); }
 
+int PosixCalls::Openat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
+
+int PosixCalls::Fstatat(int dirfd, const char* path, struct stat* info, int flags) {
+  return ::fstatat(dirfd, path, info, flags);
+}
+
+int PosixCalls::Mkdirat(int dirfd, const char* path, mode_t mode) { return ::mkdirat(dirfd, path, mode); }
+
 PosixCalls& RealPosixCalls() {
   static PosixCalls calls;
   return calls;

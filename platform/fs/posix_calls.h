@@ -37,6 +37,11 @@ class PosixCalls {
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
+  // The *at calls, for paths longer than PATH_MAX (posix_long_path.h) and
+  // looks relative to an open folder.
+  virtual int Openat(int dirfd, const char* path, int flags, mode_t mode);
+  virtual int Fstatat(int dirfd, const char* path, struct stat* info, int flags);
+  virtual int Mkdirat(int dirfd, const char* path, mode_t mode);
 };
 
 // The table that calls the OS. One process-wide instance.

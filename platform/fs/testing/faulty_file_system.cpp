@@ -10,17 +10,17 @@ std::unique_ptr<DirectorySearch> FaultyFileSystem::OpenSearch(const std::string&
   return backend_->OpenSearch(folder, error);
 }
 
-std::optional<bool> FaultyFileSystem::IsDirectoryAt(const std::string& path) {
-  return backend_->IsDirectoryAt(path);
+Look FaultyFileSystem::Info(const std::string& path) { return backend_->Info(path); }
+
+std::unique_ptr<Folder> FaultyFileSystem::OpenFolder(const std::string& path, int& error) {
+  return backend_->OpenFolder(path, error);
 }
 
-std::optional<PathInfo> FaultyFileSystem::Info(const std::string& path) { return backend_->Info(path); }
+Look FaultyFileSystem::InfoAt(const Folder& folder, const std::string& name) {
+  return backend_->InfoAt(folder, name);
+}
 
 int FaultyFileSystem::MakeFolder(const std::string& path) { return backend_->MakeFolder(path); }
-
-std::optional<FileTime> FaultyFileSystem::LastWriteTime(const std::string& path) {
-  return backend_->LastWriteTime(path);
-}
 
 int FaultyFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {

@@ -28,10 +28,10 @@ class FaultyFileSystem final : public FileSystem {
   FaultyPosixCalls& calls() { return calls_; }
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  std::optional<bool> IsDirectoryAt(const std::string& path) override;
-  std::optional<PathInfo> Info(const std::string& path) override;
+  Look Info(const std::string& path) override;
+  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override;
+  Look InfoAt(const Folder& folder, const std::string& name) override;
   int MakeFolder(const std::string& path) override;
-  std::optional<FileTime> LastWriteTime(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
 

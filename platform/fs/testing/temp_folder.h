@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/fs/testing/remove_tree.h"
+
 namespace replivo::fs::test {
 
 // A fresh folder under the system's temporary folder, removed with all it
@@ -36,8 +38,10 @@ class TempFolder {
     path_ = pattern;
   }
   ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::error_code failed;
+    std::filesystem::remove_all(path_, failed);
+    // Paths past PATH_MAX, or folders a test made unreadable.
+    if (failed) RemoveTreeAnyLength(path_);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
