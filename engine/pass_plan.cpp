@@ -32,7 +32,9 @@ PassPlan::~PassPlan() {
 }
 
 bool PassPlan::MayClaim() const {
-  if (next_ >= count_) return false;
+  // Nothing before the pass's first turn: a stop that comes before it then
+  // finds no copy started, as in the pass that handles each file in turn.
+  if (!begun_ || next_ >= count_) return false;
   // A worker waits for room for a whole run, so that it is not woken for
   // every file the pass takes.
   const std::size_t room = turn_ + slots_.size() - next_;
@@ -99,6 +101,7 @@ void PassPlan::WaitForEarlier(std::unique_lock<std::mutex>& lock, const Slot& sl
 const PassFile& PassPlan::Turn(std::size_t index) {
   std::unique_lock lock(mutex_);
   turn_ = index;
+  begun_ = true;
   if (workers_.empty()) {
     Claim(1);
     SlotOf(index).by_pass = true;

@@ -137,6 +137,7 @@ class PassPlan {
   std::condition_variable workers_wake_;   // room in the window, or the end
   std::condition_variable earlier_done_;   // a file others wait for is done
   std::size_t turn_ = 0;                    // the file the pass takes next
+  bool begun_ = false;                      // the pass has come to its first file
   std::size_t next_ = 0;                    // the first file not claimed
   bool pass_waiting_ = false;
   int workers_waiting_ = 0;
