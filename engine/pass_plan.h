@@ -56,12 +56,14 @@ struct PassFile {
 
 class PassPlan {
  public:
-  // Files of one folder claimed together.
-  static constexpr std::size_t kRun = 16;
-  // How far ahead of the turn files may be handled: enough to keep eight
-  // threads busy through the pass's waits (measured with bench/run), and
-  // what a stop leaves copied and not reported stays small.
-  static constexpr std::size_t kWindow = 128;
+  // Files of one folder claimed together: long enough that two threads
+  // rarely work in one folder, whose directory lock each new name takes
+  // (on the 100,000-file tree, runs of 16 took 1.8x as long as runs of 64).
+  static constexpr std::size_t kRun = 64;
+  // How far ahead of the turn files may be handled: room for a run on each
+  // of eight threads. It bounds what a stop can leave copied and not
+  // reported: kWindow - 1 files.
+  static constexpr std::size_t kWindow = 512;
 
   // Handles `file` on the calling thread; `thread` tells the threads apart
   // (0 the pass's, 1..workers the workers') for state the handler keeps per
