@@ -5,7 +5,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs; the tests add a few of their own.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-TEST_PACKAGES=(googletest libgtest-dev)
+TEST_PACKAGES=(googletest libgtest-dev exfat-fuse exfatprogs)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
