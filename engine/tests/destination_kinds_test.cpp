@@ -65,18 +65,21 @@ TEST(Folding, KeysTellFolderAndFoldedName) {
 
 // ---- case-insensitive destinations ------------------------------------------------------
 
-// An exFAT image mounted through FUSE on a loop device, for the life of the
-// object; `ok()` false (with `why()`) where this machine cannot make one.
-class ExfatMount {
+// A case-insensitive file system on an image, mounted on a loop device for
+// the life of the object: exFAT through FUSE, or ext4 with a casefolded
+// folder. `ok()` false (with `why()`) where this machine cannot make it.
+class CaseInsensitiveMount {
  public:
-  explicit ExfatMount(const TempTree& tree) : image_(tree / "exfat.img"), point_(tree / "exfat") {
+  CaseInsensitiveMount(const TempTree& tree, bool exfat) : image_(tree / "fs.img"), point_(tree / "mnt") {
     test::MakeFolders(point_);
-    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
-      why_ = "needs root and /dev/fuse";
+    if (::geteuid() != 0 || (exfat && ::access("/dev/fuse", R_OK | W_OK) != 0)) {
+      why_ = "needs root (and /dev/fuse for exFAT)";
       return;
     }
-    if (!Run("truncate -s 24M '" + image_ + "' && mkfs.exfat '" + image_ + "' >/dev/null 2>&1")) {
-      why_ = "mkfs.exfat (Debian package exfatprogs) failed or is missing";
+    const std::string make = exfat ? "mkfs.exfat '" + image_ + "'" : "mkfs.ext4 -q -F -O casefold '" + image_ + "'";
+    if (!Run("truncate -s 24M '" + image_ + "' && " + make + " >/dev/null 2>&1")) {
+      why_ = exfat ? "mkfs.exfat (Debian package exfatprogs) failed or is missing"
+                   : "mkfs.ext4 cannot make a casefold file system";
       return;
     }
     const std::string device_file = tree / "loop-device";
@@ -86,13 +89,22 @@ class ExfatMount {
     }
     device_ = ReadFile(device_file);
     while (!device_.empty() && device_.back() == '\n') device_.pop_back();
-    if (!Run("mount.exfat-fuse '" + device_ + "' '" + point_ + "' >/dev/null 2>&1")) {
-      why_ = "mount.exfat-fuse (Debian package exfat-fuse) failed or is missing";
+    const std::string mount = exfat ? "mount.exfat-fuse '" + device_ + "' '" + point_ + "'"
+                                    : "mount -t ext4 '" + device_ + "' '" + point_ + "'";
+    if (!Run(mount + " >/dev/null 2>&1")) {
+      why_ = exfat ? "mount.exfat-fuse (Debian package exfat-fuse) failed or is missing"
+                   : "the kernel cannot mount ext4 with casefold (no CONFIG_UNICODE)";
       return;
     }
     mounted_ = true;
+    test::MakeFolders(point_ + "/dest");
+    if (!exfat && !Run("chattr +F '" + point_ + "/dest'")) {
+      why_ = "chattr +F failed";
+      mounted_ = false;
+      Run("umount '" + point_ + "'");
+    }
   }
-  ~ExfatMount() {
+  ~CaseInsensitiveMount() {
     if (mounted_) Run("umount '" + point_ + "'");
     if (!device_.empty()) Run("losetup -d '" + device_ + "'");
   }
@@ -125,12 +137,13 @@ std::vector<std::string> Collisions(const TempTree& tree) {
   return {code + (tree / "src/Report.doc"), code + (tree / "src/report.doc"), code + (tree / "src/sub/Ärger.txt")};
 }
 
-class CaseInsensitiveThreading : public ::testing::TestWithParam<int> {};
+class CaseInsensitiveFileSystemThreading : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
-TEST_P(CaseInsensitiveThreading, OnExfatTheFirstSpellingInWalkOrderStaysAndTheOthersAreNamed) {
+TEST_P(CaseInsensitiveFileSystemThreading, KeepsTheFirstSpellingInWalkOrderAndNamesTheOthers) {
+  const auto [is_exfat, threads] = GetParam();
   TempTree tree;
-  ExfatMount exfat(tree);
-  if (!exfat.ok()) GTEST_SKIP() << "no exFAT file system here: " << exfat.why();
+  CaseInsensitiveMount exfat(tree, is_exfat);
+  if (!exfat.ok()) GTEST_SKIP() << "no case-insensitive file system here: " << exfat.why();
   MakeSpellings(tree);
   // A file there before the run, in another spelling: an ordinary update.
   WriteFile(exfat.path() + "/dest/OTHER.TXT", "old");
@@ -140,20 +153,25 @@ TEST_P(CaseInsensitiveThreading, OnExfatTheFirstSpellingInWalkOrderStaysAndTheOt
   EventLog log;
   {
     TReplivo engine(tree / "src", exfat.path() + "/dest", disk);
-    engine.PassThreads = GetParam();
+    engine.PassThreads = threads;
     log.Bind(engine);
     engine.Run();
     engine.OnError.Clear();
   }
   EXPECT_EQ(Errors(log), Collisions(tree));
-  // The update renamed its copy over the old file, which takes the new
-  // spelling on exFAT.
-  EXPECT_EQ(TreeOf(exfat.path() + "/dest"),
-            (std::vector<std::string>{"REPORT.DOC", "other.txt", "sub/ÄRGER.txt"}));
+  // One file a folded name; the update of OTHER.TXT may take the new
+  // spelling (exFAT does) or keep the old one.
+  std::vector<std::string> files;
+  for (const std::string& file : TreeOf(exfat.path() + "/dest")) {
+    if (!file.starts_with("lost+found")) files.push_back(Folded(file));
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"other.txt", "report.doc", "sub/ärger.txt"}));
   EXPECT_EQ(ReadFile(exfat.path() + "/dest/REPORT.DOC"), "first");
   EXPECT_EQ(ReadFile(exfat.path() + "/dest/sub/ÄRGER.txt"), "first");
   EXPECT_EQ(ReadFile(exfat.path() + "/dest/other.txt"), "other");
 }
+
+class CaseInsensitiveThreading : public ::testing::TestWithParam<int> {};
 
 TEST_P(CaseInsensitiveThreading, ThroughAFoldingDoubleTheFirstSpellingStaysHoweverTheThreadsRace) {
   TempTree tree;
@@ -207,6 +225,13 @@ TEST_P(CaseInsensitiveThreading, ACaseSensitiveDestinationTakesEverySpelling) {
   EXPECT_EQ(TreeOf(tree / "dest"), TreeOf(tree / "src"));
   EXPECT_EQ(ReadFile(tree / "dest/report.doc"), "third");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaseInsensitiveFileSystemThreading,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 2, 8)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "exfat_" : "ext4_casefold_") +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Threads, CaseInsensitiveThreading, ::testing::Values(1, 2, 8),
                          [](const auto& info) { return std::to_string(info.param) + "_threads"; });
