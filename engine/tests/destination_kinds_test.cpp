@@ -165,6 +165,7 @@ TEST_P(CaseInsensitiveFileSystemThreading, KeepsTheFirstSpellingInWalkOrderAndNa
   for (const std::string& file : TreeOf(exfat.path() + "/dest")) {
     if (!file.starts_with("lost+found")) files.push_back(Folded(file));
   }
+  std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"other.txt", "report.doc", "sub/ärger.txt"}));
   EXPECT_EQ(ReadFile(exfat.path() + "/dest/REPORT.DOC"), "first");
   EXPECT_EQ(ReadFile(exfat.path() + "/dest/sub/ÄRGER.txt"), "first");
