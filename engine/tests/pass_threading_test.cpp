@@ -247,8 +247,8 @@ TEST_P(PassStopThreading, LeavesOnlyCompleteFilesReportsNothingPastItsFileAndEnd
   Recorder log;
   log.Bind(engine);
   std::thread stopper;
+  const std::string at = (c.stop_at_file < 45 ? "/src/" : "/src/sub/") + Name(std::max(c.stop_at_file, 0)) + "\r\n";
   if (c.stop_at_file >= 0) {
-    const std::string at = (c.stop_at_file < 45 ? "/src/" : "/src/sub/") + Name(c.stop_at_file) + "\r\n";
     engine.OnFileNames.Bind([&](const std::string& text) {
       log.Add("file-names " + text);
       if (text.find(at) != std::string::npos) engine.Stop();
