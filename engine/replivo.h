@@ -13,10 +13,10 @@
 // every event they fire fires there. Stop may be called from any thread at
 // any time after construction; it fires OnEnd on the calling thread. The
 // constructor counts the destination on a thread of its own beside the
-// source walk, and Run
-// has small files copied by two worker threads of its own, a few files
-// ahead of the one it reports (copy_ahead.h), so the file system is called
-// from several threads at once, as its contract allows.
+// source walk, and Run has files looked at and copied by worker threads of
+// its own, ahead of the one it reports (pass_plan.h), so the file system is
+// called from several threads at once, as its contract allows; the events
+// still come in walk order, on the thread of Run.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
@@ -44,6 +44,9 @@
 #include "platform/host/host.h"
 
 namespace replivo {
+
+struct PassFile;
+class WrittenNames;
 
 struct ReplivoOptions {
   // Leaves matching entries out of the source walk. `relative` is the path
@@ -101,21 +104,32 @@ class TReplivo {
   Event<> OnEnd;
   Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
+  // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
+  // succeeded, and in a dry run for every file that would be copied. `replaced` is true when a destination file was
+  // there before (an update), `size` the source's size in bytes (-1 when unknown).
+  Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
 
   std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
+  // Threads that look at and copy the files of the pass; 0: as many as the
+  // machine has, at most 8. With 1 the pass handles every file in turn.
+  std::int32_t PassThreads = 0;
 
  private:
   // The inventory: the source walk here, the destination count beside it.
   void TakeInventory(const Options& options);
   void UpdatePass();
-  // What the pass does for one file before its copy.
-  struct Plan {
-    bool copy = false;   // the file is to be copied
-    bool ahead = false;  // and it is small enough to be copied ahead
+  // What one thread of the pass keeps between files.
+  struct PassThread {
+    std::string known_folder;  // the last destination folder known to exist
+    std::string folder;
   };
-  // Looks at the destination (and makes its folder when the destination is
-  // missing) and applies the newer-than test; `folder` is scratch space.
-  Plan Decide(const std::string& source, const std::string& destination, std::string& folder);
+  // Everything the pass does for one file but fire its events: looks at both
+  // sides, makes the destination folder, decides, copies (update_pass.cpp).
+  void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
+                  WrittenNames& written);
+  // Makes the folder of `destination`; 0, or the error of the folder that
+  // could not be made.
+  int MakeFolderOf(const std::string& destination, PassThread& thread);
   // The relay behind every copy's progress routine.
   void CopyProgress(std::int64_t total, std::int64_t copied);
   void ReportError(int code, const std::string& source);

@@ -1,7 +1,9 @@
-// The real disk with a gate: the search of one chosen folder waits until the
+// The real disk with gates: the search of one chosen folder waits until the
 // test opens the gate, so a test can act "during the scan" for certain
-// instead of racing a timer. Also counts the searches and copies that reach
-// the disk.
+// instead of racing a timer; and the first copy to report progress short of
+// its end can be held there, on whichever thread copies it, so a test can act
+// while that copy is truly half done. Also counts the searches and copies
+// that reach the disk.
 #pragma once
 
 #include <chrono>
@@ -31,6 +33,24 @@ class GateFileSystem final : public fs::FileSystem {
   void OpenGate() {
     std::lock_guard lock(mutex_);
     open_ = true;
+    changed_.notify_all();
+  }
+
+  // The next copy that reports progress short of its end waits there (after
+  // passing the report on) until ReleaseCopy.
+  void HoldNextCopy() {
+    std::lock_guard lock(mutex_);
+    hold_copy_ = true;
+    copy_waiting_ = false;
+    copy_released_ = false;
+  }
+  bool WaitAtCopy(std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return copy_waiting_; });
+  }
+  void ReleaseCopy() {
+    std::lock_guard lock(mutex_);
+    copy_released_ = true;
     changed_.notify_all();
   }
 
@@ -64,7 +84,17 @@ class GateFileSystem final : public fs::FileSystem {
       std::lock_guard lock(mutex_);
       ++copies_;
     }
-    return fs::Default().CopyFile(source, destination, progress, cancel);
+    const fs::CopyProgress held = [&](std::int64_t total, std::int64_t copied) {
+      if (progress) progress(total, copied);
+      if (copied <= 0 || copied >= total) return;
+      std::unique_lock lock(mutex_);
+      if (!hold_copy_) return;
+      hold_copy_ = false;
+      copy_waiting_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return copy_released_; });
+    };
+    return fs::Default().CopyFile(source, destination, held, cancel);
   }
 
  private:
@@ -78,6 +108,9 @@ class GateFileSystem final : public fs::FileSystem {
   std::string gated_;
   bool waiting_ = false;
   bool open_ = false;
+  bool hold_copy_ = false;
+  bool copy_waiting_ = false;
+  bool copy_released_ = false;
   int searches_ = 0;
   int copies_ = 0;
 };

@@ -80,30 +80,23 @@ class ElementThreading : public ElementTest {
   }
   void TearDown() override {
     disk.OpenGate();
+    disk.ReleaseCopy();
     JoinWorker();
     ElementTest::TearDown();
   }
 
-  // Holds the worker inside the first report of a copy that has begun but
-  // not ended, runs `act` on this thread, then lets the worker go on and
-  // waits for doStart to return. `also` sees every output, on its thread.
+  // Holds the copy that first reports progress short of its end (on the
+  // thread that copies it, which need not be the pass's), runs `act` on this
+  // thread, then lets the copy go on and waits for doStart to return. `also`
+  // sees every output, on its thread.
   void ActDuringCopy(const std::function<void()>& act,
                      const std::function<void(const std::string&)>& also = nullptr) {
-    Signal copying, acted;
-    std::atomic<bool> first{true};
-    out.on_output = [&](const std::string& line) {
-      if (also) also(line);
-      if (line.rfind("onFileProgress ", 0) != 0 || line == "onFileProgress 100" ||
-          line == "onFileProgress 0" || !first.exchange(false)) {
-        return;
-      }
-      copying.Raise();
-      acted.Wait();
-    };
+    out.on_output = also;
+    disk.HoldNextCopy();
     StartOnWorker();
-    const bool held = copying.Wait();
+    const bool held = disk.WaitAtCopy();
     if (held) act();
-    acted.Raise();
+    disk.ReleaseCopy();
     JoinWorker();
     out.on_output = nullptr;
     ASSERT_TRUE(held) << "the copy never reported progress";

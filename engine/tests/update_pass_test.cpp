@@ -359,7 +359,7 @@ TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
   log.Bind(engine);
   engine.Run();
   EXPECT_EQ(log.Lines("error"),
-            (std::vector<std::string>{"error Error code number: " + std::to_string(ENOENT) + "  " +
+            (std::vector<std::string>{"error Error code number: " + std::to_string(EACCES) + "  " +
                                       (tree / "src/blocked/b.txt")}));
   EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"a.txt"}));
 }
