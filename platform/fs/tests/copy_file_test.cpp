@@ -83,27 +83,40 @@ TEST_F(CopyFileTest, TheKernelCopyMovesLargeChunks) {
 
 TEST_F(CopyFileTest, DuringTheCopyTheDestinationNameHoldsTheOlderFile) {
   // Looked at from the progress routine, mid-copy: the destination is still
-  // the older file, and the data goes to one temporary file beside it.
+  // the older file. The data goes to an unnamed file no name leads to, or,
+  // where the file system has none, to one temporary file beside it that
+  // nobody else may read.
   test::WriteFile(src + "/f", test::Pattern(64 * 1024));
-  PlaceOlderDestination("f");
-  const test::FolderState before = SnapshotOf(dst);
-  FaultyFileSystem disk;
-  disk.calls().LimitTransfers(16 * 1024);
-  std::vector<test::FolderState> seen;
-  const CopyProgress progress = [&](std::int64_t, std::int64_t) { seen.push_back(SnapshotOf(dst)); };
-  ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, nullptr), 0);
-  ASSERT_EQ(seen.size(), 4u);
-  for (const test::FolderState& state : seen) {
-    ASSERT_EQ(state.size(), 2u);
-    EXPECT_EQ(state.at("f"), before.at("f"));
-    const std::string temporary = std::next(state.begin())->first == "f" ? state.begin()->first
-                                                                         : std::next(state.begin())->first;
-    EXPECT_TRUE(temporary.starts_with(".replivo-") && temporary.ends_with(".tmp")) << temporary;
-    EXPECT_EQ(state.at(temporary).kind, "file");
-    EXPECT_EQ(state.at(temporary).mode & 0777, 0600u) << "nobody else reads a half copy";
+  ::chmod((src + "/f").c_str(), 0644);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "named temporary file");
+    PlaceOlderDestination("f");
+    const test::FolderState before = SnapshotOf(dst);
+    FaultyFileSystem disk;
+    disk.calls().LimitTransfers(16 * 1024);
+    if (!unnamed) disk.calls().Fail(PosixCall::kOpenUnnamed, EOPNOTSUPP);
+    std::vector<test::FolderState> seen;
+    const CopyProgress progress = [&](std::int64_t, std::int64_t) { seen.push_back(SnapshotOf(dst)); };
+    ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, nullptr), 0);
+    ASSERT_EQ(seen.size(), 4u);
+    for (const test::FolderState& state : seen) {
+      EXPECT_EQ(state.at("f"), before.at("f"));
+      if (unnamed) {
+        EXPECT_EQ(state.size(), 1u);
+        continue;
+      }
+      ASSERT_EQ(state.size(), 2u);
+      const std::string temporary = std::next(state.begin())->first == "f" ? state.begin()->first
+                                                                           : std::next(state.begin())->first;
+      EXPECT_TRUE(temporary.starts_with(".replivo-") && temporary.ends_with(".tmp")) << temporary;
+      EXPECT_EQ(state.at(temporary).kind, "file");
+      EXPECT_EQ(state.at(temporary).mode & 077, 0u) << "nobody else reads a half copy";
+    }
+    const test::FolderState after = SnapshotOf(dst);
+    EXPECT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.at("f").content == test::Pattern(64 * 1024));
+    EXPECT_EQ(after.at("f").mode & 0777, 0644u);
   }
-  EXPECT_EQ(SnapshotOf(dst).size(), 1u);
-  EXPECT_TRUE(test::ReadFile(dst + "/f") == test::Pattern(64 * 1024));
 }
 
 TEST_F(CopyFileTest, KeepsModificationTimeAndPermissionBits) {
