@@ -64,12 +64,44 @@ class CopyFaultTest : public testing::Test {
     test::SetModificationTime(dst + "/f", 1'000'000'000, 0);
   }
 
-  void ExpectExactCopy(const std::string& name) {
+  void ExpectExactCopy(const std::string& name) { ExpectExactCopy(name, content); }
+  void ExpectExactCopy(const std::string& name, const std::string& expected) {
     const test::FolderState after = SnapshotOf(dst);
     EXPECT_EQ(after.size(), before.size() + (before.count(name) ? 0 : 1)) << "a stray file is left";
     ASSERT_EQ(after.count(name), 1u);
-    EXPECT_TRUE(after.at(name).content == content);
+    EXPECT_TRUE(after.at(name).content == expected);
     EXPECT_EQ(after.at(name).mtime_ns, kSourceTime);
+  }
+
+  // Runs a clean copy of `source` under `arrange`, then fails every call it
+  // made in turn, one occurrence at a time: the copy either works around it
+  // or fails with the destination folder as it was. A failing unlink is left
+  // out: it is the clean-up itself.
+  void FailEveryCallInTurn(const std::string& source, const std::string& expected, const Target& target,
+                           const std::function<void(FaultyPosixCalls&)>& arrange) {
+    Restart();
+    arrange(disk.calls());
+    ASSERT_EQ(disk.CopyFile(source, dst + "/" + target.name, {}, nullptr), 0);
+    std::vector<int> counts;
+    for (int call = 0; call < kPosixCallCount; ++call) counts.push_back(disk.calls().Count(PosixCall(call)));
+    for (int call = 0; call < kPosixCallCount; ++call) {
+      if (PosixCall(call) == PosixCall::kUnlink) continue;
+      for (int n = 0; n < counts[call]; ++n) {
+        SCOPED_TRACE(testing::Message() << "call " << call << " fails at its occurrence " << n);
+        Restart();
+        arrange(disk.calls());
+        // EIO is no error any step can work around, yet the copy may not
+        // need the failed call's outcome (closing the source, say).
+        disk.calls().Fail(PosixCall(call), EIO, n, 1);
+        const int result = disk.CopyFile(source, dst + "/" + target.name, {}, nullptr);
+        if (result == 0) {
+          ExpectExactCopy(target.name, expected);
+        } else {
+          EXPECT_EQ(result, EIO);
+          EXPECT_EQ(SnapshotOf(dst), before);
+        }
+      }
+    }
   }
 
   TempFolder temp;
@@ -196,9 +228,6 @@ TEST_F(CopyFaultTest, AFailedCopyLeavesTheDestinationFolderAsItWas) {
 }
 
 TEST_F(CopyFaultTest, AFailureAtAnyCallLeavesNoTraceOrAnExactCopy) {
-  // Every call of a clean copy, failed in turn, one occurrence at a time:
-  // the copy either works around it or fails with the destination folder as
-  // it was. A failing unlink is left out: it is the clean-up itself.
   const struct {
     const char* story;
     std::function<void(FaultyPosixCalls&)> arrange;
@@ -209,31 +238,31 @@ TEST_F(CopyFaultTest, AFailureAtAnyCallLeavesNoTraceOrAnExactCopy) {
   };
   for (const Target& target : kTargets) {
     for (const auto& shape : shapes) {
-      Restart();
-      shape.arrange(disk.calls());
-      ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/" + target.name, {}, nullptr), 0);
-      std::vector<int> counts;
-      for (int call = 0; call < kPosixCallCount; ++call) counts.push_back(disk.calls().Count(PosixCall(call)));
-      for (int call = 0; call < kPosixCallCount; ++call) {
-        if (PosixCall(call) == PosixCall::kUnlink) continue;
-        for (int n = 0; n < counts[call]; ++n) {
-          SCOPED_TRACE(testing::Message() << target.story << ", " << shape.story << ": call " << call
-                                          << " fails at its occurrence " << n);
-          Restart();
-          shape.arrange(disk.calls());
-          // EIO is no error any step can work around, yet the copy may not
-          // need the failed call's outcome (closing the source, say).
-          disk.calls().Fail(PosixCall(call), EIO, n, 1);
-          const int result = disk.CopyFile(src + "/f", dst + "/" + target.name, {}, nullptr);
-          if (result == 0) {
-            ExpectExactCopy(target.name);
-          } else {
-            EXPECT_EQ(result, EIO);
-            EXPECT_EQ(SnapshotOf(dst), before);
-          }
-        }
-      }
+      SCOPED_TRACE(testing::Message() << target.story << ", " << shape.story);
+      FailEveryCallInTurn(src + "/f", content, target, shape.arrange);
     }
+  }
+}
+
+TEST_F(CopyFaultTest, ASparseCopyFailingAtAnyCallLeavesNoTraceOrAnExactCopy) {
+  // Data, a hole, data, a hole at the end: every seek and the final
+  // truncate are among the calls failed in turn.
+  const std::string path = src + "/sparse";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0640);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 8 << 20), 0);
+  std::string expected(8 << 20, '\0');
+  for (const off_t offset : {off_t{0}, off_t{3 << 20}}) {
+    ASSERT_EQ(::pwrite(fd, content.data(), 8192, offset), 8192);
+    expected.replace(static_cast<std::size_t>(offset), 8192, content.substr(0, 8192));
+  }
+  ::close(fd);
+  test::SetModificationTime(path, kSourceSeconds, kSourceNanoseconds);
+  if (test::StatOf(path).st_blocks * 512 >= (8 << 20)) GTEST_SKIP() << "this file system keeps no holes";
+  for (const Target& target : kTargets) {
+    SCOPED_TRACE(target.story);
+    FailEveryCallInTurn(path, expected, target, [](auto&) {});
+    EXPECT_GT(disk.calls().Count(PosixCall::kSeek), 0);
   }
 }
 
