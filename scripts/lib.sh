@@ -5,7 +5,9 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build needs; the tests add a few of their own.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-TEST_PACKAGES=(googletest libgtest-dev)
+# exFAT and FAT through FUSE, for the copy on file systems without unnamed
+# files or permission bits.
+TEST_PACKAGES=(googletest libgtest-dev exfat-fuse exfatprogs fusefat dosfstools)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -107,12 +107,13 @@ bool IsLocalKind(long type) {
 }
 
 // Whether the file system of `fd` is local (IsLocalKind). A failing fstatfs
-// counts as not local, the side on which nothing is skipped. The real table's
-// answers are kept per thread by device (a handful: the source's and the
-// destination's file systems, mostly); a device number reused by another
-// mount at worst costs the call that was skipped, since the reads themselves
-// recover from O_NONBLOCK (see Transfer).
-bool OnLocalFileSystem(PosixCalls& calls, int fd, dev_t device) {
+// counts as not local, the side on which nothing is skipped. With
+// `remember`, the answers are kept per thread by device (a handful: the
+// source's and the destination's file systems, mostly). A device number can
+// come back with another mount (anonymous numbers of tmpfs and FUSE mounts
+// are handed out again), so only answers whose staleness costs nothing that
+// matters are remembered: see the callers.
+bool OnLocalFileSystem(PosixCalls& calls, int fd, dev_t device, bool remember) {
   struct Known {
     dev_t device = 0;
     bool local = false;
@@ -120,7 +121,6 @@ bool OnLocalFileSystem(PosixCalls& calls, int fd, dev_t device) {
   };
   thread_local Known known[4];
   thread_local unsigned next = 0;
-  const bool remember = &calls == &RealPosixCalls();
   if (remember) {
     for (const Known& entry : known) {
       if (entry.used && entry.device == device) return entry.local;
@@ -279,10 +279,11 @@ class Output {
   }
 
   int fd() const { return fd_.get(); }
+  bool unnamed() const { return unnamed_; }
 
-  // Gives the complete file the destination's name. `local`: the file
-  // system reports no write error at close, so none is waited for before the
-  // name is given.
+  // Gives the complete file the destination's name. `local` (asked of
+  // unnamed files only): the file system reports no write error at close, so
+  // none is waited for before the name is given.
   int Commit(bool local) {
     if (!unnamed_) return RenameIntoPlace();
     // A network or FUSE file system may write back only at close and report
@@ -498,7 +499,9 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
   // pipe or device since the look. O_NONBLOCK kept that open from blocking.
   if (calls.Fstat(in.fd.get(), &info) != 0) return LastError();
   if (const int error = RefuseNonRegular(info)) return error;
-  if (!OnLocalFileSystem(calls, in.fd.get(), info.st_dev)) {
+  // Remembered: a source wrongly taken for local keeps O_NONBLOCK, and the
+  // reads recover from that (see Mover).
+  if (!OnLocalFileSystem(calls, in.fd.get(), info.st_dev, remember)) {
     if (const int error = in.Block(calls)) return error;
   }
 
@@ -528,7 +531,10 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (calls.Futimens(out.fd(), times) != 0) return LastError();
 
-  return out.Commit(OnLocalFileSystem(calls, out.fd(), made.st_dev));
+  // Remembered: unnamed files are nearly all on local disks; a wrong answer
+  // needs one of the few FUSE file systems that have them to come back on a
+  // local disk's device number, and then to fail a write-back at close.
+  return out.Commit(out.unnamed() && OnLocalFileSystem(calls, out.fd(), made.st_dev, remember));
 }
 
 }  // namespace replivo::fs
