@@ -9,7 +9,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # validators of the installed files and of the package.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 PACKAGE_PACKAGES=(dpkg-dev)
-TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs)
+TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

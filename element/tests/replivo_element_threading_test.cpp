@@ -262,11 +262,16 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
       std::this_thread::yield();
     }
   };
+  // A stray stop can call the last run off too; that run's start still
+  // destroyed the engine of the pass before it.
+  std::atomic<bool> last_ran{true};
   std::thread first(hammer), second(hammer);
   worker = std::thread([&] {
     for (int i = 0; i < kStarts; ++i) {
+      const int before = passes.starts.load();
       Start();
       passes.in_pass = false;
+      last_ran = passes.starts.load() != before;
     }
     done.store(true);
   });
@@ -276,7 +281,7 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
 
   EXPECT_EQ(bad_counts.load(), 0);
   ASSERT_GE(passes.starts.load(), kStarts / 2) << "most runs got to their pass";
-  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - 1)
+  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - (last_ran.load() ? 1 : 0))
       << "every engine that ran was destroyed by the next start that got past its first step";
   EXPECT_GE(ends.count.load(), passes.starts.load()) << "at least each pass's own end";
 }
