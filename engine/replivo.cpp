@@ -1,6 +1,7 @@
 #include "engine/replivo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -15,11 +16,15 @@ namespace replivo {
 
 TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system,
                    host::Host& host)
-    : fs_(file_system), host_(host) {
+    : TReplivo(std::move(source_root), std::move(dest_root), file_system, host, Options()) {}
+
+TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system,
+                   host::Host& host, Options options)
+    : fs_(file_system), host_(host), options_(std::move(options)) {
   progress_binding_ = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
   source_root_ = std::move(source_root);
   dest_root_ = std::move(dest_root);
-  if (!fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
 
   // Taken from the folder as it now exists, so that any spelling of the
   // destination (a link, "..", a doubled separator) is recognised.
@@ -27,7 +32,10 @@ TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSyste
   if (auto search = fs_.OpenSearch(fs::WithTrailingSeparator(dest_root_), error)) {
     excluded_folder_ = search->Id();
   }
-  if (Scan(source_root_, source_files_)) {
+  walking_source_ = true;
+  const bool source_listed = Scan(source_root_, source_files_);
+  walking_source_ = false;
+  if (source_listed) {
     excluded_folder_.reset();
     Scan(dest_root_, dest_files_);
   }
@@ -40,6 +48,7 @@ TReplivo::~TReplivo() {
 
 bool TReplivo::Scan(const std::string& folder, PathList& list) {
   std::string prefix = fs::WithTrailingSeparator(folder);
+  source_prefix_size_ = prefix.size();
   walk_path_.clear();
   return ScanFolder(prefix, list, /*is_root=*/true);
 }
@@ -47,7 +56,14 @@ bool TReplivo::Scan(const std::string& folder, PathList& list) {
 bool TReplivo::ScanFolder(std::string& prefix, PathList& list, bool is_root) {
   int error = 0;
   const std::unique_ptr<fs::DirectorySearch> search = fs_.OpenSearch(prefix, error);
-  if (!search) return false;
+  if (!search) {
+    if (error == ECANCELED) {
+      walk_cancelled_ = true;
+    } else if (walking_source_ && !walk_cancelled_ && !Stopped.load()) {
+      unread_folders_.emplace_back(is_root ? source_root_ : prefix.substr(0, prefix.size() - 1), error);
+    }
+    return false;
+  }
   const fs::FolderId id = search->Id();
   if (!is_root) {
     // A link back to a folder the walk stands in would never end.
@@ -61,6 +77,10 @@ bool TReplivo::ScanFolder(std::string& prefix, PathList& list, bool is_root) {
   do {
     if (entry.name == "." || entry.name == "..") {
       // neither a file nor a folder of this tree
+    } else if (walking_source_ && options_.exclude &&
+               options_.exclude(relative_.assign(prefix, source_prefix_size_).append(entry.name),
+                                entry.is_directory)) {
+      // left out, and a folder is never opened
     } else if (entry.is_directory) {
       const std::size_t prefix_size = prefix.size();
       prefix.append(entry.name).push_back(fs::kSeparator);
@@ -69,7 +89,7 @@ bool TReplivo::ScanFolder(std::string& prefix, PathList& list, bool is_root) {
     } else {
       list.Add(prefix, entry.name);
     }
-    if (Stopped.load()) break;
+    if (Stopped.load() || walk_cancelled_) break;
   } while (search->Next(entry));
   walk_path_.pop_back();
   return true;
@@ -77,6 +97,7 @@ bool TReplivo::ScanFolder(std::string& prefix, PathList& list, bool is_root) {
 
 void TReplivo::Run() {
   if (OnStart.Assigned()) OnStart.Fire();
+  for (const auto& [folder, code] : unread_folders_) ReportError(code, folder);
   UpdatePass();
 }
 
@@ -104,6 +125,9 @@ struct Decided {
   std::string source, destination;
   bool copy = false;
   bool ahead = false;  // its copy was handed to the look-ahead
+  bool replaced = false;
+  bool blocked = false;
+  std::int64_t size = -1;
 };
 
 }  // namespace
@@ -115,8 +139,9 @@ TReplivo::Plan TReplivo::Decide(const std::string& source, const std::string& de
   // missing. A pass over an up-to-date tree thus costs two looks per file,
   // one on each side.
   const std::optional<fs::PathInfo> existing = fs_.Info(destination);
-  // After a stop the copy fails at once; no folder is made for it.
-  if (!existing && !Stopped.load()) {
+  // After a stop the copy fails at once; no folder is made for it. A dry run
+  // makes none either.
+  if (!existing && !Stopped.load() && !options_.dry_run) {
     folder.assign(fs::ParentPart(destination));
     if (!fs_.FolderExists(folder)) fs_.MakeFolders(folder);
   }
@@ -130,7 +155,10 @@ TReplivo::Plan TReplivo::Decide(const std::string& source, const std::string& de
     // Missing, or a folder in the way (the copy then fails and says so).
     plan.copy = true;
   }
-  plan.ahead = plan.copy && source_info && source_info->size >= 0 &&
+  plan.replaced = existing && !existing->is_directory;
+  plan.blocked = existing && existing->is_directory;
+  plan.size = source_info ? source_info->size : -1;
+  plan.ahead = plan.copy && !options_.dry_run && source_info && source_info->size >= 0 &&
                source_info->size <= CopyAhead::kAheadMaxSize;
   return plan;
 }
@@ -139,7 +167,7 @@ void TReplivo::UpdatePass() {
   CancelCopy.store(0);
   std::unique_ptr<host::TextMeasurer> measurer;
   if (OnFileNames.Assigned()) measurer = host_.CreateMeasurer();
-  if (!fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
 
   const std::size_t count = source_files_.Count();
   const std::string source_prefix = fs::WithTrailingSeparator(source_root_);
@@ -177,6 +205,9 @@ void TReplivo::UpdatePass() {
         const Plan plan = Decide(file.source, file.destination, folder);
         file.copy = plan.copy;
         file.ahead = plan.ahead && ahead.Enabled();
+        file.replaced = plan.replaced;
+        file.blocked = plan.blocked;
+        file.size = plan.size;
         if (file.ahead) ahead.Hand(decided_end, file.source, file.destination);
         behind_large = file.copy && !file.ahead;
         ++decided_end;
@@ -197,6 +228,11 @@ void TReplivo::UpdatePass() {
                                     ShortenPath(file.destination, measurer.get(), NameWidth)));
       }
       if (!file.copy) continue;
+      if (options_.dry_run) {
+        // A folder in the way fails the copy of a run; it is no copy here.
+        if (!file.blocked && OnCopied.Assigned()) OnCopied.Fire(file.source, file.replaced, file.size);
+        continue;
+      }
 
       int code;
       if (file.ahead) {
@@ -209,7 +245,11 @@ void TReplivo::UpdatePass() {
       }
       // A failed update of an older copy is reported like any failed copy:
       // a silent failure would leave a stale backup that looks current.
-      if (code != 0) ReportError(code, file.source);
+      if (code != 0) {
+        ReportError(code, file.source);
+      } else if (OnCopied.Assigned()) {
+        OnCopied.Fire(file.source, file.replaced, file.size);
+      }
     }
   }  // the look-ahead's workers are gone before the end events
 

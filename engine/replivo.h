@@ -22,8 +22,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/event.h"
@@ -35,11 +38,28 @@ namespace replivo {
 
 class TReplivo {
  public:
-  // Makes sure the destination root exists, then scans the source tree and,
-  // only when that walk could be opened, the destination tree. Fires nothing.
-  // Both disk and host must outlive the engine.
+  struct Options {
+    // Leaves matching entries out of the source walk. `relative` is the path
+    // below the source root with fs::kSeparator between names (no leading
+    // separator); `is_folder` tells a folder. An excluded folder is not
+    // opened at all. Empty: nothing is excluded.
+    std::function<bool(std::string_view relative, bool is_folder)> exclude;
+    // The pass decides every file as a run would but writes nothing: no
+    // destination root, no folder, no file.
+    bool dry_run = false;
+  };
+
+  // Makes sure the destination root exists (not in a dry run), then scans
+  // the source tree and, only when that walk could be opened, the
+  // destination tree. Fires nothing. Both disk and host must outlive the
+  // engine.
+  // (Two constructors rather than a defaulted Options argument: a nested
+  // class with member initializers cannot be a default argument inside its
+  // enclosing class.)
   TReplivo(std::string source_root, std::string dest_root,
            fs::FileSystem& file_system = fs::Default(), host::Host& host = host::Current());
+  TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system, host::Host& host,
+           Options options);
   // Fires OnError with an empty string when assigned.
   ~TReplivo();
 
@@ -55,6 +75,9 @@ class TReplivo {
   const PathList& DestFiles() const { return dest_files_; }
   const std::string& SourceRoot() const { return source_root_; }
   const std::string& DestRoot() const { return dest_root_; }
+  // Every source folder (the root included) whose listing failed, with its
+  // error code, in walk order. A walk ended by a stop records nothing more.
+  const std::vector<std::pair<std::string, int>>& UnreadFolders() const { return unread_folders_; }
 
   std::atomic<std::int32_t> CancelCopy{0};
   std::atomic<bool> Stopped{false};
@@ -65,6 +88,12 @@ class TReplivo {
   Event<> OnEnd;
   Event<const std::string&> OnError;      // one error line per failed copy
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
+  // Fired on the pass's thread at the file's turn, after its progress and
+  // from/to events: for every file whose copy succeeded, and in a dry run
+  // for every file that would be copied. `replaced` is true when a
+  // destination file was there before (an update), `size` the source's size
+  // in bytes (-1 when unknown).
+  Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
 
   std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
 
@@ -78,8 +107,11 @@ class TReplivo {
   void UpdatePass();
   // What the pass does for one file before its copy.
   struct Plan {
-    bool copy = false;   // the file is to be copied
-    bool ahead = false;  // and it is small enough to be copied ahead
+    bool copy = false;      // the file is to be copied
+    bool ahead = false;     // and it is small enough to be copied ahead
+    bool replaced = false;  // a destination file is there already
+    bool blocked = false;   // a folder stands where the copy would go
+    std::int64_t size = -1;
   };
   // Looks at the destination (and makes its folder when the destination is
   // missing) and applies the newer-than test; `folder` is scratch space.
@@ -90,6 +122,15 @@ class TReplivo {
 
   fs::FileSystem& fs_;
   host::Host& host_;
+  const Options options_;
+  // Set while the source tree is walked: the length of its root's prefix,
+  // for the relative paths the exclude filter is given.
+  bool walking_source_ = false;
+  std::size_t source_prefix_size_ = 0;
+  std::string relative_;
+  // A listing refused with ECANCELED: the disk is being shut, the walk ends.
+  bool walk_cancelled_ = false;
+  std::vector<std::pair<std::string, int>> unread_folders_;
   fs::CopyProgress progress_binding_;
   // Folders the walk stands in, root first.
   std::vector<fs::FolderId> walk_path_;
