@@ -56,20 +56,31 @@ struct RefusalCase {
   bool err_is_start;
 };
 
-TEST_F(CommandTest, RefusesBadCommandLinesAndMissingSourcesWithoutTouchingDest) {
-  const std::string usage = "Usage: replivo-update [--events] [--name-width N] SOURCE DEST\n";
+TEST_F(CommandTest, RefusesBadCommandLinesAndMissingFoldersWithOneLineAndTouchesNothing) {
+  const std::string usage = "Usage: replivo-update [OPTION]... SOURCE DEST\n";
+  const std::string try_help = "\nTry 'replivo-update --help' for more information.\n";
   const RefusalCase cases[] = {
-      {{}, 2, "", "replivo-update: SOURCE and DEST are both needed\n\n" + usage, true},
-      {{"{src}"}, 2, "", "replivo-update: SOURCE and DEST are both needed\n\n" + usage, true},
-      {{"{src}", "{dst}", "extra"}, 2, "", "replivo-update: only SOURCE and DEST may be given\n\n" + usage, true},
-      {{"--frob", "{src}", "{dst}"}, 2, "", "replivo-update: unknown option '--frob'\n\n" + usage, true},
-      {{"--name-width", "wide", "{src}", "{dst}"}, 2, "", "replivo-update: --name-width needs", true},
+      {{}, 2, "", "replivo-update: SOURCE and DEST are both needed" + try_help, false},
+      {{"{src}"}, 2, "", "replivo-update: SOURCE and DEST are both needed" + try_help, false},
+      {{"{src}", "{dst}", "extra"}, 2, "", "replivo-update: only SOURCE and DEST may be given" + try_help, false},
+      {{"--frob", "{src}", "{dst}"}, 2, "", "replivo-update: unknown option '--frob'" + try_help, false},
+      {{"-q", "--verbose", "{src}", "{dst}"}, 2, "",
+       "replivo-update: --quiet and --verbose cannot be used together" + try_help, false},
+      {{"--name-width", "wide", "{src}", "{dst}"}, 2, "",
+       "replivo-update: --name-width needs a whole number from 0 to 2147483647, not 'wide'" + try_help, false},
+      {{"--exclude-from", "{missing}", "{src}", "{dst}"}, 2, "",
+       "replivo-update: " + missing_ + ": No such file or directory\n", false},
       {{"--help"}, 0, usage, "", false},
       {{"{src}", "{dst}", "--help"}, 0, usage, "", false},
-      {{"{missing}", "{dst}"}, 2, "", "No folder " + missing_ + "\n", false},
-      {{"{file}", "{dst}"}, 2, "", "No folder " + file_ + "\n", false},
-      {{"--events", "{missing}", "{dst}"}, 2, "", "No folder " + missing_ + "\n", false},
-      {{"", "{dst}"}, 2, "", "No folder \n", false},
+      {{"--version"}, 0, "replivo-update 1.0.0\n", "", false},
+      {{"{missing}", "{dst}"}, 2, "", "replivo-update: No folder " + missing_ + "\n", false},
+      {{"{file}", "{dst}"}, 2, "", "replivo-update: No folder " + file_ + "\n", false},
+      {{"--events", "{missing}", "{dst}"}, 2, "", "replivo-update: No folder " + missing_ + "\n", false},
+      {{"", "{dst}"}, 2, "", "replivo-update: No folder \n", false},
+      // An empty DEST is no folder either (not the root, not the working
+      // folder).
+      {{"{src}", ""}, 2, "", "replivo-update: No folder \n", false},
+      {{"--events", "{src}", ""}, 2, "", "replivo-update: No folder \n", false},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -133,7 +144,7 @@ TEST_F(CommandTest, AFailedCopyIsAnErrorLineAndExitsOne) {
   test::MakeFolders(dst_ + "/a.txt");
   const Finished run = RunCommand({src_, dst_});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error code number: 21  " + src_ + "/a.txt\n");
+  EXPECT_EQ(run.err, "replivo-update: " + src_ + "/a.txt -> " + dst_ + "/a.txt: Is a directory (21)\n");
   EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "beta");
   EXPECT_EQ(Lines(run.out).at(2), "Errors:      1");
 }
@@ -144,7 +155,8 @@ TEST_F(CommandTest, ErrorLinesOnStderrAreEscapedLikeTheEventStream) {
   test::MakeFolders(dst_ + "/" + name);
   const Finished run = RunCommand({src_, dst_});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error code number: 21  " + src_ + "/two\\nlines\n");
+  EXPECT_EQ(run.err,
+            "replivo-update: " + src_ + "/two\\nlines -> " + dst_ + "/two\\nlines: Is a directory (21)\n");
 }
 
 TEST_F(CommandTest, EventStreamOfOneFile) {
