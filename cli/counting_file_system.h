@@ -3,6 +3,14 @@
 // of the copy in progress. The engine reports per cents only; the terminal
 // line and the summary want bytes.
 //
+// It is also how the command's stop reaches the walk: the engine cannot be
+// stopped before it is built, and building it is the walk. After Shut:
+// - OpenSearch fails with ECANCELED and every search already open reports
+//   no further entry, so a walk in progress ends at once at every level;
+// - CopyFile and MakeFolder refuse with ECANCELED (a copy in progress goes
+//   on until its own cancel flag ends it);
+// - the reading verbs are forwarded unchanged.
+//
 // Every verb is forwarded, the optional ones too: the default of a verb the
 // target answers in one call to the OS may cost more than one.
 //
@@ -24,9 +32,11 @@ class CountingFileSystem final : public fs::FileSystem {
   // `target` must outlive this object.
   explicit CountingFileSystem(fs::FileSystem& target) : target_(target) {}
 
-  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return target_.OpenSearch(folder, error);
-  }
+  // Any thread, any time; never waits.
+  void Shut() { shut_.store(true); }
+  bool IsShut() const { return shut_.load(); }
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
   fs::Look Info(const std::string& path) override { return target_.Info(path); }
   std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override {
     return target_.OpenFolder(path, error);
@@ -34,7 +44,7 @@ class CountingFileSystem final : public fs::FileSystem {
   fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
     return target_.InfoAt(folder, name);
   }
-  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
+  int MakeFolder(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
 
@@ -49,6 +59,7 @@ class CountingFileSystem final : public fs::FileSystem {
 
  private:
   fs::FileSystem& target_;
+  std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};
   std::atomic<std::uint64_t> bytes_copied_{0};
   // The bytes reported so far by the copies still running, all together.

@@ -89,7 +89,7 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   // decision: where the destination path exists, its folder does too, so
   // the folder is made only for a destination that is missing. A pass over
   // an up-to-date tree costs two looks per file, one on each side.
-  const std::optional<fs::PathInfo> existing = fs_.Info(file.destination);
+  const fs::Look existing = fs_.Info(file.destination);
   int folder_error = 0;
   // After a stop the copy fails at once; no folder is made for it.
   if (!existing && !options_.dry_run && !Stopped.load()) folder_error = MakeFolderOf(file.destination, thread);
@@ -114,7 +114,14 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   }
   if (!file.copy) return;
   if (options_.dry_run) {
-    file.copied = true;
+    // What the run's copy would meet: a folder in the destination's place,
+    // or a file where one of its folders should be.
+    if (existing && existing->is_directory) {
+      file.error = EISDIR;
+    } else if (!existing && existing.error == ENOTDIR) {
+      file.error = ENOTDIR;
+    }
+    file.copied = file.error == 0;
     return;
   }
   file.error = folder_error != 0 ? folder_error : fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);

@@ -94,16 +94,17 @@ TEST_F(UpdateCommandTest, AStopBeforeThePassHandlesNoFile) {
     ftruncate(out_.fd(), 0);
     lseek(out_.fd(), 0, SEEK_SET);
     UpdateCommand command(OptionsFor(events), console, [] { return 80; });
-    command.Interrupt(SIGINT);  // the signal came while the trees were scanned
+    command.Interrupt(SIGINT);  // the signal came before the trees were scanned
     command.Interrupt(SIGTERM);  // only the first counts
     EXPECT_EQ(command.Execute(), 130);
-    EXPECT_EQ(TreeOf(tmp_ / "dst"), std::vector<std::string>{});
+    EXPECT_FALSE(test::Exists(tmp_ / "dst")) << "a stopped run made its destination";
     if (events) {
       EXPECT_EQ(out_.Text(), "end\nstart\nend\nfile-names \nprogress 0\nerror \n");
     } else {
       const std::vector<std::string> lines = Lines(out_.Text());
       ASSERT_EQ(lines.size(), 5u);
-      EXPECT_EQ(lines[0], "Files found: 1 in source, 0 in destination");
+      // The stop reached the walk: not even the one file was listed.
+      EXPECT_EQ(lines[0], "Files found: 0 in source, 0 in destination");
       EXPECT_EQ(lines[1], "Copied:      0 files, 0 B (0 bytes)");
       EXPECT_EQ(lines[4], "Stopped by SIGINT");
     }
@@ -182,8 +183,8 @@ TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgre
       EXPECT_EQ(err_.Text(), "");
     } else {
       EXPECT_EQ(Lines(err_.Text()).size(), 1u);
-      EXPECT_EQ(err_.Text().rfind("Error code number: " + std::to_string(ECANCELED) + "  " + tmp_.path() + "/src/", 0), 0u)
-          << err_.Text();
+      EXPECT_EQ(err_.Text().rfind("replivo-update: " + tmp_.path() + "/src/", 0), 0u) << err_.Text();
+      EXPECT_TRUE(err_.Text().ends_with(": Operation canceled (" + std::to_string(ECANCELED) + ")\n")) << err_.Text();
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[2], "Errors:      1");
       EXPECT_EQ(lines[4], "Stopped by SIGTERM");
