@@ -23,20 +23,28 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 }
 
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk) {
+                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk, int* error) {
   std::lock_guard<std::mutex> lock(write_mutex);
-  int error = 0;
-  const std::optional<std::string> old = disk.ReadFile(file, error);
+  const auto failed = [error](int code) {
+    if (error != nullptr) *error = code != 0 ? code : EIO;
+    return false;
+  };
+  int read_error = 0;
+  const std::optional<std::string> old = disk.ReadFile(file, read_error);
   // A file that exists but cannot be read would lose its other lines.
-  if (!old && error != ENOENT) return false;
+  if (!old && read_error != ENOENT) return failed(read_error);
   const std::optional<std::string> updated = WithValues(old.value_or(std::string()), section, entries);
-  if (!updated) return false;
+  if (!updated) return failed(EINVAL);
   if (old && *updated == *old) return true;
 
+  // The disk's verbs report failure as the system call that failed left it
+  // in errno; it is taken before the clean-up can change it.
   std::string temp;
+  errno = 0;
   if (disk.WriteTempBeside(file, *updated, temp) && disk.Rename(temp, file)) return true;
+  const int cause = errno;
   if (!temp.empty()) disk.Remove(temp);
-  return false;
+  return failed(cause);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
