@@ -47,7 +47,9 @@ int Application::Run() { return QApplication::exec(); }
 // the main window's accepted close is what calls this.
 void Application::Quit() { QCoreApplication::exit(0); }
 
-void Application::SetDisplayName(const std::string& name) { QGuiApplication::setApplicationDisplayName(qt::ToQt(name)); }
+void Application::SetDisplayName(const std::string& name) {
+  QGuiApplication::setApplicationDisplayName(qt::ToQt(name));
+}
 
 void Application::SetIcon(const Image& icon) { QApplication::setWindowIcon(qt::IconOf(icon)); }
 

@@ -19,7 +19,10 @@ Image Image::Magnifier() {
 Image Image::FromResources(std::string_view name) {
   const QDir folder(QStringLiteral(":/") + qt::ToQt(name));
   QIcon icon;
-  for (const QString& file : folder.entryList(QDir::Files, QDir::Name)) icon.addPixmap(QPixmap(folder.filePath(file)));
+  // Largest first, as the group lists its images.
+  for (const QString& file : folder.entryList(QDir::Files, QDir::Name | QDir::Reversed)) {
+    icon.addPixmap(QPixmap(folder.filePath(file)));
+  }
   if (icon.isNull()) return Image();
   return Image(std::make_shared<const Data>(Data{icon}));
 }
