@@ -177,6 +177,8 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   StatusLine->SetText("");
   StatusLine->Init();
 
+  CancelHub = std::make_unique<THIHub>(2);
+
   BindLinks();
 }
 
@@ -198,7 +200,7 @@ void TClassMainForm_5A05D00::BindLinks() {
       {13, Worker->onExecute, To<&THIHub::doEvent>(RunHub, 0)},
       {14, RunHub->Output(1), To<&THIMemo::doClear>(ErrorMemo, 1)},
       {15, RunHub->Output(2), To<&THIReplivo::doStart>(Updater, 0)},
-      {16, CancelButton->onClick, To<&THIReplivo::doStop>(Updater, 1)},
+      {16, CancelButton->onClick, To<&THIHub::doEvent>(CancelHub, 0)},
       {17, Updater->onProgress, To<&THIProgressBar::doPosition>(TotalProgress, 0)},
       {18, Updater->onFileProgress, To<&THIProgressBar::doPosition>(FileProgress, 0)},
       {19, Updater->onFileNames, To<&THILabel::doText>(FileNamesLabel, 0)},
@@ -215,6 +217,12 @@ void TClassMainForm_5A05D00::BindLinks() {
       {29, DestEdit->Text, To<&THIGlobalVar::Value>(DestVar, 0)},
       {30, CountsFormat->Param(1), To<&THIReplivo::SourceCount>(Updater, 0)},
       {31, CountsFormat->Param(2), To<&THIReplivo::DestCount>(Updater, 1)},
+      // "Cancel" before the pass calls the coming run off: the worker ends
+      // its delay, or the update element sees the stop when it begins, or
+      // its scan is ended where it stands.
+      {32, CancelHub->Output(1), To<&THIThread::doStop>(Worker, 0)},
+      {33, CancelHub->Output(2), To<&THIReplivo::doStop>(Updater, 1)},
+      {34, Updater->StoppedLink, To<&THIThread::Stopped>(Worker, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;
@@ -243,6 +251,7 @@ void TClassMainForm_5A05D00::EndWorker() {
 TClassMainForm_5A05D00::~TClassMainForm_5A05D00() {
   EndWorker();
 
+  CancelHub.reset();
   StatusLine.reset();
   CountsFormat.reset();
   CloseReader.reset();

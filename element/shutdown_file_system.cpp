@@ -12,7 +12,7 @@ class ShutdownSearch final : public fs::DirectorySearch {
   ShutdownSearch(std::unique_ptr<fs::DirectorySearch> inner, const ShutdownFileSystem& owner)
       : inner_(std::move(inner)), owner_(owner) {}
 
-  bool Next(fs::DirEntry& entry) override { return !owner_.IsShut() && inner_->Next(entry); }
+  bool Next(fs::DirEntry& entry) override { return !owner_.Closed() && inner_->Next(entry); }
   fs::FolderId Id() const override { return inner_->Id(); }
 
  private:
@@ -24,7 +24,7 @@ class ShutdownSearch final : public fs::DirectorySearch {
 
 std::unique_ptr<fs::DirectorySearch> ShutdownFileSystem::OpenSearch(const std::string& folder,
                                                                     int& error) {
-  if (IsShut()) {
+  if (Closed()) {
     error = ECANCELED;
     return nullptr;
   }
@@ -38,7 +38,7 @@ std::optional<bool> ShutdownFileSystem::IsDirectoryAt(const std::string& path) {
 }
 
 int ShutdownFileSystem::MakeFolder(const std::string& path) {
-  if (IsShut()) return ECANCELED;
+  if (Closed()) return ECANCELED;
   return inner_->MakeFolder(path);
 }
 
@@ -53,7 +53,7 @@ std::optional<fs::PathInfo> ShutdownFileSystem::Info(const std::string& path) {
 int ShutdownFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                  const fs::CopyProgress& progress,
                                  const std::atomic<std::int32_t>* cancel) {
-  if (IsShut()) return ECANCELED;
+  if (Closed()) return ECANCELED;
   return inner_->CopyFile(source, destination, progress, cancel);
 }
 

@@ -15,6 +15,10 @@
 //   leaves no new folder behind either;
 // - the reading verbs are forwarded unchanged.
 //
+// CloseForRun closes the disk in the same way for the run being prepared
+// (a "Cancel" before the pass); ReopenForRun, at the start of the next run,
+// opens it again. Shut is for good.
+//
 // Threads: every member may be called from any thread; Shut never waits.
 #pragma once
 
@@ -37,6 +41,10 @@ class ShutdownFileSystem final : public fs::FileSystem {
 
   void Shut() { shut_.store(true); }
   bool IsShut() const { return shut_.load(); }
+  void CloseForRun() { run_closed_.store(true); }
+  void ReopenForRun() { run_closed_.store(false); }
+  // Shut, or closed for the run.
+  bool Closed() const { return shut_.load() || run_closed_.load(); }
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
   std::optional<bool> IsDirectoryAt(const std::string& path) override;
@@ -49,6 +57,7 @@ class ShutdownFileSystem final : public fs::FileSystem {
  private:
   fs::FileSystem* inner_;
   std::atomic<bool> shut_{false};
+  std::atomic<bool> run_closed_{false};
 };
 
 }  // namespace replivo

@@ -117,6 +117,30 @@ TEST_F(FolderPicking, APickedFolderIsShownStoredRememberedAndSaved) {
   EXPECT_EQ(again.DestEdit->EditText(), dest_);
 }
 
+TEST_F(FolderPicking, TheKeysOfAComboBoxListPickAFolderWithoutAMouse) {
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  ASSERT_TRUE(WaitUntil([&] { return WindowOf(*s.MainForm)->isVisible(); }));
+  WindowOf(*s.MainForm)->activateWindow();
+  QLineEdit* source_box = EditOf(*s.SourceEdit);
+  source_box->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return source_box->hasFocus(); }));
+  dialog_.Answer(source_);
+  QTest::keyClick(source_box, Qt::Key_F4);
+  QLineEdit* dest_box = EditOf(*s.DestEdit);
+  dest_box->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return dest_box->hasFocus(); }));
+  dialog_.Answer(dest_);
+  QTest::keyClick(dest_box, Qt::Key_Down, Qt::AltModifier);
+
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[0].title, "Выберите источник копирования файлов");
+  EXPECT_EQ(dialog_.Requests()[1].title, "Выберите приёмник для копирования файлов");
+  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+  EXPECT_EQ(ToText(variables::Get("dest")), dest_);
+  EXPECT_EQ(s.DestEdit->EditText(), dest_);
+  EXPECT_TRUE(dest_box->hasFocus()) << "the keyboard user goes on from the box";
+}
+
 TEST_F(FolderPicking, ACancelledDialogLeavesTheRememberedFolderAlone) {
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
@@ -439,6 +463,59 @@ TEST_F(EarlyCloseThreading, CloseDuringTheScanIsAcceptedAndTheTeardownEndsTheSca
   EXPECT_EQ(disk_.SearchesOf(source_ + "/a/deeper"), 0);
   EXPECT_TRUE(disk_.Copies().empty());
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// "Cancel" before the pass calls the coming run off; a later "Copy" runs as
+// if it had never been pressed.
+using CancelBeforeThePassThreading = EarlyClose;
+
+TEST_F(CancelBeforeThePassThreading, CancelDuringTheDelayStartsNoRun) {
+  // Should the machine stall past the delay, the scan waits at the gate, and
+  // the cancel lands there instead: still no pass.
+  disk_.CloseScanGateAt(source_);
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  EditOf(*s.ErrorMemo)->setPlainText(QStringLiteral("from before"));
+  Click(*s.CopyButton);
+  Click(*s.CancelButton);
+  disk_.OpenScanGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+  EXPECT_TRUE(variables::Get("Close").IsEmpty()) << "no pass ever began";
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  if (disk_.SearchesOf(source_) == 0) {
+    EXPECT_EQ(s.ErrorMemo->Text(), "from before") << "the run never reached its first step";
+  }
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"a/", "a/deeper/", "a/deeper/two.txt", "a/one.txt",
+                                                           "top.txt"}));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+}
+
+TEST_F(CancelBeforeThePassThreading, CancelDuringTheScanEndsItWhereItStandsAndStartsNoPass) {
+  disk_.CloseScanGateAt(source_ + "/a");
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk_.AtScanGate(); }));
+  Click(*s.CancelButton);
+  disk_.OpenScanGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(disk_.SearchesOf(source_ + "/a/deeper"), 0) << "the walk ended where it stood";
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+  EXPECT_TRUE(variables::Get("Close").IsEmpty());
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "") << "cleared when the delay ended, as for any run";
+  EXPECT_EQ(s.TotalProgress->Position(), 0);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(disk_.Copies().size(), 3u);
+  EXPECT_EQ(folder_.Read("dst/a/deeper/two.txt"), "2");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
 }
 
 }  // namespace

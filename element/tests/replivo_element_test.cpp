@@ -366,6 +366,36 @@ TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
   }
 }
 
+// A run whose starter says it was stopped before it began (the thread
+// element's Stopped) does nothing at all: no line, no folder, and the last
+// run's engine stays the one that a stop reaches.
+TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
+  struct Starter {
+    int stopped = 0;
+    void Stopped(TData& data, std::uint16_t) { data = TData::Integer(stopped); }
+  } starter;
+  element.StoppedLink = EventLink::To<&Starter::Stopped>(&starter, 0);
+  tree.Write("S/a.txt", "a");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  Start();
+  ASSERT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
+
+  tree.Write("S/b.txt", "b");
+  starter.stopped = 1;
+  out.Clear();
+  Start();
+  EXPECT_EQ(out.Lines(), Lines{});
+  EXPECT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
+  Stop();
+  EXPECT_EQ(out.Lines(), Lines{"onEnd 0"}) << "the completed run's engine is still there";
+
+  starter.stopped = 0;
+  out.Clear();
+  Start();
+  EXPECT_EQ(tree.Entries("D"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
 TEST_F(ElementTest, DestroyingTheElementWithAnEngineFiresNothing) {
   tree.Write("S/a.txt", "a");
   auto doomed = std::make_unique<THIReplivo>();

@@ -10,6 +10,13 @@
 // wide at every dpi, while the fonts follow the screen's dpi through their
 // pixel height (font.h).
 //
+// The toolkit's own texts (the folder dialog's buttons and messages, the
+// standard buttons of message boxes) are in Russian, whatever the system's
+// language, so that they match the window's Russian texts, where the backend
+// can have them: the Qt backend loads the system's Qt translations (Debian:
+// qt6-translations-l10n); without them Qt's texts stay English and nothing
+// else changes.
+//
 // The loop does not end when the last window closes (a message box or a
 // folder dialog closing must never end it); it ends through Quit, which the
 // main window's accepted close calls.
@@ -43,6 +50,9 @@ class Application {
   static void SetDisplayName(const std::string& name);
   // The program's icon, for windows that have none of their own.
   static void SetIcon(const Image& icon);
+
+  // Whether the toolkit's Russian translations were found and installed.
+  bool ToolkitTranslationsLoaded() const;
 
  private:
   struct State;  // the backend's

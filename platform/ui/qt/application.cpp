@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "platform/host/host.h"
 #include "platform/ui/qt/image_data.h"
@@ -25,21 +28,33 @@ int& ArgcWithFixedPixels(int& argc) {
 
 struct Application::State {
   std::unique_ptr<QApplication> app;
+  std::unique_ptr<QTranslator> qt_translations;
+  bool qt_translations_loaded = false;
   std::unique_ptr<qt::QtHost> host;
 };
 
 Application::Application(int& argc, char** argv) : state_(std::make_unique<State>()) {
   state_->app = std::make_unique<QApplication>(ArgcWithFixedPixels(argc), argv);
+  state_->qt_translations = std::make_unique<QTranslator>();
   state_->host = std::make_unique<qt::QtHost>();
   QApplication::setQuitOnLastWindowClosed(false);
+  // "qtbase" holds the widgets' texts, the file dialog's among them.
+  state_->qt_translations_loaded =
+      state_->qt_translations->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(state_->qt_translations.get());
   host::Install(state_->host.get());
 }
 
 Application::~Application() {
   host::Install(nullptr);
   state_->host.reset();
+  QCoreApplication::removeTranslator(state_->qt_translations.get());
+  state_->qt_translations.reset();
   state_->app.reset();
 }
+
+bool Application::ToolkitTranslationsLoaded() const { return state_->qt_translations_loaded; }
 
 int Application::Run() { return QApplication::exec(); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -45,11 +47,26 @@ void CaptionedEdit::SetBrowseVisible(bool on) {
   Relayout();
 }
 
+bool CaptionedEdit::OpensThePicker(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  return (key.key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+         (key.key() == Qt::Key_F4 && modifiers == Qt::NoModifier);
+}
+
 bool CaptionedEdit::eventFilter(QObject* watched, QEvent* event) {
-  // Qt keeps a placeholder while the edit has the focus; the cue text goes.
   if (watched == edit_) {
+    // Qt keeps a placeholder while the edit has the focus; the cue text goes.
     if (event->type() == QEvent::FocusIn) edit_->setPlaceholderText(QString());
     if (event->type() == QEvent::FocusOut) edit_->setPlaceholderText(cue_);
+    if (event->type() == QEvent::KeyPress && browse_visible_ && browse_->isEnabled() &&
+        OpensThePicker(*static_cast<QKeyEvent*>(event))) {
+      // The press runs the picker to its end (its dialog is modal); the box
+      // may be gone by then if the window closed meanwhile.
+      QPointer<QLineEdit> edit = edit_;
+      browse_->click();
+      if (edit) edit->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

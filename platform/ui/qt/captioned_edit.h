@@ -8,11 +8,17 @@
 // The button shows a drawn magnifying glass, has no text and never takes the
 // keyboard focus. The box itself draws no edge and no background.
 //
+// The keys that open a combo box's list, Alt+Down and F4, press the browse
+// button while the edit part has the focus, so that a folder can be picked
+// without a mouse; the focus is back in the edit part afterwards (the
+// button's own press takes it away).
+//
 // Window thread only.
 #pragma once
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -44,6 +50,7 @@ class CaptionedEdit final : public QWidget {
 
  private:
   void Relayout();
+  static bool OpensThePicker(const QKeyEvent& key);
 
   QLabel* caption_;
   QLineEdit* edit_;

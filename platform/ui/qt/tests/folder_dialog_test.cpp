@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -80,6 +82,25 @@ TEST_F(QtFolderDialogTest, ConfirmedFolderIsReturnedFromAModalFolderOnlyDialogOf
   EXPECT_EQ(seen.directory, start_);
   ASSERT_TRUE(picked.has_value());
   EXPECT_EQ(QDir(PathToQt(*picked)).canonicalPath(), chosen_);
+}
+
+// The window speaks Russian, so Qt's own dialog must too: its buttons come
+// from Qt's Russian translations, which the application installs.
+TEST_F(QtFolderDialogTest, TheDialogsButtonsSpeakTheWindowsRussian) {
+  SeenDialog seen;
+  QStringList buttons;
+  QTimer::singleShot(0, [&seen, &buttons] {
+    WhenDialogShows(seen, [&buttons](QFileDialog* dialog) {
+      for (const QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        for (const QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));
+      }
+      dialog->reject();
+    });
+  });
+  NativeFolderDialog().PickFolder(owner_.get(), "Выберите каталог", PathFromQt(start_));
+  ASSERT_TRUE(seen.seen);
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Отмена"))) << buttons.join(QStringLiteral(", ")).toStdString();
+  EXPECT_FALSE(buttons.contains(QStringLiteral("Cancel")));
 }
 
 TEST_F(QtFolderDialogTest, CancelReturnsNothing) {

@@ -199,6 +199,41 @@ TEST_F(EditExTest, ABrowseClickTakesTheFocusFromEveryControlThenGivesTheButtonsC
 
 using EditExThreadingTest = EditExTest;
 
+// The keys of a combo box's list open the picker of a focused folder box;
+// keys that mean something else do not.
+TEST_F(EditExTest, AltDownAndF4OnTheFocusedBoxOpenItsPickerAndLeaveTheFocusThere) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+      {"F4", Qt::Key_F4, Qt::NoModifier, true},
+      {"Alt+Down on the keypad", Qt::Key_Down, Qt::AltModifier | Qt::KeypadModifier, true},
+      {"Down moves the caret", Qt::Key_Down, Qt::NoModifier, false},
+      {"Alt+F4 closes windows", Qt::Key_F4, Qt::AltModifier, false},
+      {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, false},
+  };
+  ShowAndActivate();
+  QLineEdit* line = EditOf(*edit_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return line->hasFocus(); }));
+    browsed_.got.clear();
+    QTest::keyClick(line, c.key, c.modifiers);
+    EXPECT_EQ(browsed_.got.size(), c.opens ? 1u : 0u);
+    EXPECT_TRUE(line->hasFocus());
+  }
+  edit_->SetBrowseButton(false);
+  browsed_.got.clear();
+  QTest::keyClick(line, Qt::Key_F4);
+  EXPECT_TRUE(browsed_.got.empty()) << "no button, no picker";
+  WindowOf(*form_)->hide();
+}
+
 TEST_F(EditExThreadingTest, FromAWorkerTheTextIsPulledThereAndShownOnTheWindowThread) {
   source_.answer = [] { return TData::String("/from/worker"); };
   std::promise<void> done;
