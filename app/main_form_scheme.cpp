@@ -2,13 +2,7 @@
 
 #include <cstdint>
 
-#include <QIcon>
-#include <QPixmap>
-
-#include "platform/ui/magnifier_image.h"
-
-// Outside every namespace, as Qt's resource macro requires.
-static void InitIconResources() { Q_INIT_RESOURCE(replivo); }
+#include "platform/ui/image.h"
 
 namespace replivo {
 namespace {
@@ -27,14 +21,7 @@ constexpr const char* kFontFamily = "MS Sans Serif";
 constexpr int kFontPoints = 8;
 
 // The program's icon, the group "ASMA" of the resources.
-QIcon ProgramIcon() {
-  InitIconResources();
-  QIcon icon;
-  for (const char* size : {"48", "32", "16"}) {
-    icon.addPixmap(QPixmap(QStringLiteral(":/ASMA/%1.png").arg(QLatin1String(size))));
-  }
-  return icon;
-}
+ui::Image ProgramIcon() { return ui::Image::FromResources("ASMA"); }
 
 // The settings every visual control of the window shares.
 void Place(THIControl& control, int left, int top, int width, int height, std::uint32_t colour,
@@ -69,7 +56,7 @@ void SetUpFolderBox(THIEditEx& box, int top, const char* caption) {
   box.SetPassword(false);
   box.SetMaxLength(0);
   box.SetBrowseButton(true);
-  box.SetBrowseImage(ui::MagnifierImage());
+  box.SetBrowseImage(ui::Image::Magnifier());
   box.Init();
 }
 

@@ -1,7 +1,7 @@
 // replivo-screenshot FILE.png: the main window in the middle of a run,
-// drawn offscreen and saved as a PNG, for the README. The scheme is the
-// program's own; only the values shown are set by hand, through the same
-// inputs a run drives. Nothing is read or written but FILE.
+// drawn offscreen by the Qt backend and saved as a PNG, for the README. The
+// scheme is the program's own; only the values shown are set by hand,
+// through the same inputs a run drives. Nothing is read or written but FILE.
 //
 //   QT_QPA_PLATFORM=offscreen replivo-screenshot docs/screenshot.png
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "platform/profile/system_folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control_channel.h"
-#include "platform/ui/form_window.h"
+#include "platform/ui/qt/native_controls.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   Settle();
   while (replivo::ui::ControlChannel::ChangesWaiting()) Settle();
 
-  const QImage image = s.MainForm->Window()->grab().toImage();
+  const QImage image = replivo::ui::qt::WindowOf(*s.MainForm->Window())->grab().toImage();
   const bool saved = image.save(out, "PNG");
   scheme.reset();
   if (!saved) {

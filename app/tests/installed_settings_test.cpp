@@ -12,7 +12,6 @@
 #include "app/tests/scheme_fixture.h"
 #include "platform/profile/tests/read_only_mount.h"
 #include "platform/profile/tests/user_folders.h"
-#include "platform/ui/text_conversion.h"
 
 namespace replivo::testing {
 namespace {
@@ -27,14 +26,14 @@ class InstalledSettings : public SchemeTest {
   }
 
   void Pick(THIEditEx& box, const std::string& folder) {
-    dialog_.Answer(ui::PathToQt(folder));
-    QTest::mouseClick(box.BrowseButton(), Qt::LeftButton);
+    dialog_.Answer(folder);
+    QTest::mouseClick(BrowseButtonOf(box), Qt::LeftButton);
   }
   // Closes the window as the user would; true when the close was accepted.
   // `stderr_text` receives what the close wrote on stderr.
   bool Close(std::string& stderr_text) {
     ::testing::internal::CaptureStderr();
-    const bool closed = Scheme().MainForm->Window()->close();
+    const bool closed = WindowOf(*Scheme().MainForm)->close();
     stderr_text = ::testing::internal::GetCapturedStderr();
     return closed;
   }
@@ -92,7 +91,7 @@ TEST_F(InstalledSettings, AFolderThatTurnsReadOnlyKeepsItsFileAndAFailedSaveIsRe
   EXPECT_EQ(later.SourceEdit->EditText(), photos_) << "the file beside the program is still read";
   Pick(*later.SourceEdit, music_);
   ASSERT_TRUE(Close(said)) << "the close goes on";
-  EXPECT_FALSE(later.MainForm->Window()->isVisible());
+  EXPECT_FALSE(WindowOf(*later.MainForm)->isVisible());
   EXPECT_EQ(said, "replivo: cannot save the settings in " + SettingsPath() + ": " + std::strerror(EROFS) + "\n");
   EXPECT_EQ(Settings(), Saved(photos_, backup_));
   EXPECT_TRUE(user.Home().Names().empty()) << "the settings do not move on their own";

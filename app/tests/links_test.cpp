@@ -94,15 +94,15 @@ TEST_F(LinksTest, LinksAreInertUntilTheWindowStarts) {
   // Building set texts and bars and registered the start action, but nothing
   // reached the settings store or the variables.
   EXPECT_TRUE(variables::Get("sourse").IsEmpty());
-  EXPECT_TRUE(s.SourceEdit->Edit()->text().isEmpty());
+  EXPECT_TRUE(EditOf(*s.SourceEdit)->text().isEmpty());
   EXPECT_TRUE(s.StatusLine->Text().empty());
-  EXPECT_FALSE(s.MainForm->Window()->isVisible());
+  EXPECT_FALSE(WindowOf(*s.MainForm)->isVisible());
 
   StartMainForm();
   EXPECT_EQ(ToText(variables::Get("sourse")), "/from/file");
   EXPECT_EQ(s.SourceEdit->EditText(), "/from/file");
   EXPECT_EQ(s.DestEdit->EditText(), "/to/file");
-  EXPECT_TRUE(s.MainForm->Window()->isVisible());
+  EXPECT_TRUE(WindowOf(*s.MainForm)->isVisible());
 }
 
 }  // namespace
