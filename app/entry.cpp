@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QApplication>
-
 #include "app/command_line.h"
 #include "app/main_form_scheme.h"
 #include "platform/links/data.h"
@@ -29,7 +27,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   auto scheme = std::make_unique<TClassMainForm_5A05D00>();
   StartMainForm();
   // Ended by the main window's accepted close.
-  QApplication::exec();
+  ui::Application::Run();
   scheme.reset();
   return 0;
 }

@@ -1,8 +1,8 @@
 // HiAsm: the program's entry, from platform start-up to the exit code.
 //
 //   1. platform start-up: the application object, which also installs the
-//      Qt host so that the engine measures names in pixels of the
-//      application's font;
+//      window layer's host so that the engine measures names in pixels of
+//      the application's font;
 //   2. a first argument "/ih" (command_line.h): the information box
 //      "Сделано в HiAsm." titled "HiAsm Info", then the end; no scheme is
 //      built and the settings file is neither read nor written;

@@ -2,13 +2,7 @@
 
 #include <cstdint>
 
-#include <QIcon>
-#include <QPixmap>
-
-#include "platform/ui/magnifier_image.h"
-
-// Outside every namespace, as Qt's resource macro requires.
-static void InitIconResources() { Q_INIT_RESOURCE(replivo); }
+#include "platform/ui/image.h"
 
 namespace replivo {
 namespace {
@@ -27,14 +21,7 @@ constexpr const char* kFontFamily = "MS Sans Serif";
 constexpr int kFontPoints = 8;
 
 // The program's icon, the group "ASMA" of the resources.
-QIcon ProgramIcon() {
-  InitIconResources();
-  QIcon icon;
-  for (const char* size : {"48", "32", "16"}) {
-    icon.addPixmap(QPixmap(QStringLiteral(":/ASMA/%1.png").arg(QLatin1String(size))));
-  }
-  return icon;
-}
+ui::Image ProgramIcon() { return ui::Image::FromResources("ASMA"); }
 
 // The settings every visual control of the window shares.
 void Place(THIControl& control, int left, int top, int width, int height, std::uint32_t colour,
@@ -69,7 +56,7 @@ void SetUpFolderBox(THIEditEx& box, int top, const char* caption) {
   box.SetPassword(false);
   box.SetMaxLength(0);
   box.SetBrowseButton(true);
-  box.SetBrowseImage(ui::MagnifierImage());
+  box.SetBrowseImage(ui::Image::Magnifier());
   box.Init();
 }
 
@@ -190,6 +177,8 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   StatusLine->SetText("");
   StatusLine->Init();
 
+  CancelHub = std::make_unique<THIHub>(2);
+
   BindLinks();
 }
 
@@ -211,7 +200,7 @@ void TClassMainForm_5A05D00::BindLinks() {
       {13, Worker->onExecute, To<&THIHub::doEvent>(RunHub, 0)},
       {14, RunHub->Output(1), To<&THIMemo::doClear>(ErrorMemo, 1)},
       {15, RunHub->Output(2), To<&THIReplivo::doStart>(Updater, 0)},
-      {16, CancelButton->onClick, To<&THIReplivo::doStop>(Updater, 1)},
+      {16, CancelButton->onClick, To<&THIHub::doEvent>(CancelHub, 0)},
       {17, Updater->onProgress, To<&THIProgressBar::doPosition>(TotalProgress, 0)},
       {18, Updater->onFileProgress, To<&THIProgressBar::doPosition>(FileProgress, 0)},
       {19, Updater->onFileNames, To<&THILabel::doText>(FileNamesLabel, 0)},
@@ -228,6 +217,12 @@ void TClassMainForm_5A05D00::BindLinks() {
       {29, DestEdit->Text, To<&THIGlobalVar::Value>(DestVar, 0)},
       {30, CountsFormat->Param(1), To<&THIReplivo::SourceCount>(Updater, 0)},
       {31, CountsFormat->Param(2), To<&THIReplivo::DestCount>(Updater, 1)},
+      // "Cancel" before the pass calls the coming run off: the worker ends
+      // its delay, or the update element sees the stop when it begins, or
+      // its scan is ended where it stands.
+      {32, CancelHub->Output(1), To<&THIThread::doStop>(Worker, 0)},
+      {33, CancelHub->Output(2), To<&THIReplivo::doStop>(Updater, 1)},
+      {34, Updater->StoppedLink, To<&THIThread::Stopped>(Worker, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;
@@ -256,6 +251,7 @@ void TClassMainForm_5A05D00::EndWorker() {
 TClassMainForm_5A05D00::~TClassMainForm_5A05D00() {
   EndWorker();
 
+  CancelHub.reset();
   StatusLine.reset();
   CountsFormat.reset();
   CloseReader.reset();

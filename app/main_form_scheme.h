@@ -80,6 +80,9 @@ class TClassMainForm_5A05D00 {
   std::unique_ptr<THIGlobalVar> CloseReader;
   std::unique_ptr<THIFormatStr> CountsFormat;
   std::unique_ptr<THIStatusBar> StatusLine;
+  // "Cancel" goes to the worker first, so that a run still in its delay is
+  // called off there, then to the update element.
+  std::unique_ptr<THIHub> CancelHub;
 
   // For tests: called by the teardown once the worker has been told to end
   // and before it is waited for, so that a test can release a disk it holds

@@ -91,6 +91,18 @@ def peak_rss(cmd, log_path, work, use_gnu_time=True):
     return run, kb, "ru_maxrss via wait4 from a small helper (floor about 7 MB)"
 
 
+def cpu_list(text):
+    """The CPU numbers of a taskset list such as "0-7" or "0,1"."""
+    cpus = set()
+    for part in text.split(","):
+        part = part.strip()
+        if not part:
+            continue
+        lo, _, hi = part.partition("-")
+        cpus.update(range(int(lo), int(hi or lo) + 1))
+    return sorted(cpus)
+
+
 def sync():
     os.sync()
 

@@ -7,6 +7,8 @@ compared with a later one.
 
     small    100,000 files of 1-8 KiB in about 2,000 folders, up to 4 deep
     big      one 1 GiB file
+    mixed    10,000 files of mixed sizes (1 KiB to 8 MiB, about 550 MiB) in
+             200 folders
     million  1,000,000 empty files whose paths below the root are about 40
              bytes, plus an up-to-date copy of it (for the memory figure)
 
@@ -38,6 +40,8 @@ SMALL_MAX_DEPTH = 4
 SMALL_MIN_SIZE = 1024
 SMALL_MAX_SIZE = 8192
 BIG_SIZE = 1 << 30
+MIXED_FILES = 10_000
+MIXED_FOLDERS = 200
 MILLION_FILES = 1_000_000
 MILLION_FANOUT = 100  # 100 top folders x 100 sub-folders x 100 files
 
@@ -46,7 +50,7 @@ MILLION_FANOUT = 100  # 100 top folders x 100 sub-folders x 100 files
 MTIME_BASE_NS = 1_672_531_200 * 10**9
 MTIME_SPREAD_NS = 365 * 86_400 * 10**9
 
-NAMES = ("small", "big", "million")
+NAMES = ("small", "big", "mixed", "million")
 
 
 class SplitMix64:
@@ -76,6 +80,8 @@ def counts(scale):
         "small_folders": max(2, round(SMALL_FOLDERS * scale)),
         "big_size": max(1 << 20, round(BIG_SIZE * scale)),
         "million_files": max(100, round(MILLION_FILES * scale)),
+        "mixed_files": max(20, round(MIXED_FILES * scale)),
+        "mixed_folders": max(2, round(MIXED_FOLDERS * scale)),
     }
 
 
@@ -87,6 +93,8 @@ def tree_dir_name(name, scale):
         return f"big-{c['big_size']}"
     if name == "million":
         return f"million-{c['million_files']}"
+    if name == "mixed":
+        return f"mixed-{c['mixed_files']}"
     raise ValueError(f"unknown tree {name!r}; known: {', '.join(NAMES)}")
 
 
@@ -201,6 +209,34 @@ def _make_big(path, c):
         os.close(fd)
 
 
+def _mixed_size(rng):
+    """95% small (1-32 KiB), 4.8% medium (256 KiB-1 MiB), 0.2% large (4-8 MiB):
+    about 55 KiB a file on average."""
+    roll = rng.below(1000)
+    if roll < 950:
+        return rng.between(1024, 32 << 10)
+    if roll < 998:
+        return rng.between(256 << 10, 1 << 20)
+    return rng.between(4 << 20, 8 << 20)
+
+
+def _make_mixed(path, c):
+    rng = SplitMix64(0x5EED0004)
+    folders = [f"m{k:03d}" if k % 4 == 0 else f"m{k - k % 4:03d}/s{k:03d}" for k in range(c["mixed_folders"])]
+    for rel in folders:
+        (path / rel).mkdir(parents=True, exist_ok=True)
+    pool_size = 16 << 20
+    pool = hashlib.shake_256(b"replivo-bench-mixed-content").digest(pool_size)
+    for i in range(c["mixed_files"]):
+        rel = folders[rng.below(len(folders))]
+        size = _mixed_size(rng)
+        offset = rng.below(pool_size - min(size, pool_size - 1))
+        data = pool[offset:offset + size]
+        while len(data) < size:
+            data += pool[:size - len(data)]
+        _write_file(os.path.join(path, rel, f"x{i:05d}.bin"), data, _mtime(rng))
+
+
 def million_relpath(i, tag):
     """dir-042/sub-017/file-0421733-1a2b3c4d.dat: 41 bytes below the root."""
     top = i // (MILLION_FANOUT * MILLION_FANOUT) % MILLION_FANOUT
@@ -223,12 +259,13 @@ def _make_million(path, c):
         os.utime(full, ns=(mtime_ns, mtime_ns))
 
 
-_MAKERS = {"small": _make_small, "big": _make_big, "million": _make_million}
+_MAKERS = {"small": _make_small, "big": _make_big, "mixed": _make_mixed, "million": _make_million}
 
 
 def _params(name, scale):
     c = counts(scale)
     keys = {"small": ("small_files", "small_folders"), "big": ("big_size",),
+            "mixed": ("mixed_files", "mixed_folders"),
             "million": ("million_files",)}[name]
     return {"format": FORMAT, "tree": name, **{k: c[k] for k in keys}}
 
@@ -299,7 +336,8 @@ def disk_needed(work, names, scale):
     million = (c["million_files"] * 64 + c["million_files"] // 100 * 4096,
                c["million_files"] + c["million_files"] // 100 + 200)
     # (size of one copy, copies: the source, made only when missing, and the others)
-    plan = {"small": (small, 2), "big": (big, 1), "million": (million, 0)}
+    mixed = (c["mixed_files"] * 57_000, c["mixed_files"] + c["mixed_folders"])
+    plan = {"small": (small, 2), "big": (big, 1), "mixed": (mixed, 1), "million": (million, 0)}
     need_bytes = need_inodes = 0
     for name in names:
         (nbytes, ninodes), others = plan[name]

@@ -12,7 +12,7 @@ int CountingFileSystem::CopyFile(const std::string& source, const std::string& d
     reported = copied;
     if (progress) progress(total, copied);
   };
-  const int error = target().CopyFile(source, destination, counting, cancel);
+  const int error = ClosableFileSystem::CopyFile(source, destination, counting, cancel);
   if (error == 0) {
     files_copied_.fetch_add(1, std::memory_order_relaxed);
     bytes_copied_.fetch_add(static_cast<std::uint64_t>(size), std::memory_order_relaxed);

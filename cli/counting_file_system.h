@@ -3,6 +3,11 @@
 // of the copy in progress. The engine reports per cents only; the terminal
 // line and the summary want bytes.
 //
+// It is also how the command's stop reaches the walk: the engine cannot be
+// stopped before it is built, and building it is the walk. After Shut the
+// disk is closed as fs::ClosableFileSystem says (searches end, copies and new
+// folders refuse with fs::kCancelledCode, the reading verbs go on).
+//
 // Every other verb is forwarded unchanged (by the wrapper), the optional ones
 // too: the default of a verb the target answers in one call to the OS may
 // cost more than one.
@@ -17,14 +22,19 @@
 #include <cstdint>
 
 #include "platform/fs/file_system.h"
-#include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/closable_file_system.h"
 
 namespace replivo::cli {
 
-class CountingFileSystem final : public fs::FileSystemWrapper {
+class CountingFileSystem final : public fs::ClosableFileSystem {
  public:
   // `target` must outlive this object.
-  explicit CountingFileSystem(fs::FileSystem& target) : FileSystemWrapper(target) {}
+  explicit CountingFileSystem(fs::FileSystem& target) : ClosableFileSystem(target) {}
+
+  // Any thread, any time; never waits.
+  void Shut() { shut_.store(true); }
+  bool IsShut() const { return shut_.load(); }
+  bool Closed() const override { return IsShut(); }
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
@@ -39,6 +49,7 @@ class CountingFileSystem final : public fs::FileSystemWrapper {
   }
 
  private:
+  std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};
   std::atomic<std::uint64_t> bytes_copied_{0};
   // The bytes reported so far by the copies still running, all together.

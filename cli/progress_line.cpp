@@ -1,6 +1,7 @@
 #include "cli/progress_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/event_text.h"
@@ -66,30 +67,79 @@ std::string FitPath(std::string_view text, int width) {
   return "..." + std::string(LastCharacters(shortened, width - 3));
 }
 
+namespace {
+
+// An estimate before this much of the pass is a guess from a handful of
+// files, and jumps about too much to be read.
+constexpr double kFirstEstimateSeconds = 3;
+
+}  // namespace
+
+void RateMeter::Sample(Clock::time_point now, std::uint64_t bytes) {
+  samples_.emplace_back(now, bytes);
+  // One sample at or before the window's start is kept as its base.
+  while (samples_.size() > 2 && samples_[1].first <= now - kWindow) samples_.pop_front();
+}
+
+std::uint64_t RateMeter::Rate() const {
+  if (samples_.size() < 2) return 0;
+  const auto& [first_time, first_bytes] = samples_.front();
+  const auto& [last_time, last_bytes] = samples_.back();
+  const double seconds = std::chrono::duration<double>(last_time - first_time).count();
+  if (seconds <= 0 || last_bytes < first_bytes) return 0;
+  return static_cast<std::uint64_t>(static_cast<double>(last_bytes - first_bytes) / seconds);
+}
+
+std::optional<double> SecondsLeft(double seconds, double done, std::size_t total) {
+  if (seconds < kFirstEstimateSeconds || done <= 0 || total == 0) return std::nullopt;
+  const double left = static_cast<double>(total) - done;
+  return left <= 0 ? 0 : seconds * left / done;
+}
+
+std::string FormatDuration(double seconds) {
+  const auto whole = static_cast<std::int64_t>(std::ceil(std::max(seconds, 0.0)));
+  char text[48];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(whole / 60),
+                  static_cast<long long>(whole % 60));
+  }
+  return text;
+}
+
 std::string ProgressLine(const ProgressState& state, int columns) {
   const int width = std::max(columns - 1, 0);
-  char head[96];
-  std::snprintf(head, sizeof head, "%3d%%  %zu/%zu files  ", static_cast<int>(state.overall), state.handled,
-                state.total);
-  std::string line = head;
-  line += FormatBytes(state.bytes);
-  line += "  ";
-  line += FormatRate(state.bytes, state.seconds);
+  char text[64];
+  std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(state.overall));
+  std::string fields[5] = {text, "", FormatBytes(state.bytes), FormatBytes(state.rate) + "/s", ""};
+  std::snprintf(text, sizeof text, "%zu/%zu files", state.handled, state.total);
+  fields[1] = text;
+  if (state.seconds_left) fields[4] = FormatDuration(*state.seconds_left) + " left";
+
+  // The fixed fields are ASCII: bytes are characters there. The first one
+  // that does not fit ends the line, so every field shown is whole and a
+  // field never appears without those before it.
+  std::string line;
+  for (const std::string& field : fields) {
+    if (field.empty()) continue;
+    const std::size_t gap = line.empty() ? 0 : 2;
+    if (line.size() + gap + field.size() > static_cast<std::size_t>(width)) return line;
+    line.append(gap, ' ').append(field);
+  }
 
   if (!state.current.empty()) {
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "  %3d%%", static_cast<int>(state.file_percent));
+    std::snprintf(text, sizeof text, "  %3d%%", static_cast<int>(state.file_percent));
     // The file needs its two spaces in front and a few characters of its own
     // to be worth showing.
-    const int room = width - static_cast<int>(line.size()) - 2 - static_cast<int>(std::string_view(tail).size());
+    const int room = width - static_cast<int>(line.size()) - 2 - static_cast<int>(std::string_view(text).size());
     if (room >= 8) {
       line += "  ";
       line += FitPath(TerminalSafe(state.current), room);
-      line += tail;
+      line += text;
     }
   }
-  // The fixed part is ASCII: bytes are characters here.
-  if (TextWidth(nullptr, line) > width) line.resize(static_cast<std::size_t>(width));
   return line;
 }
 

@@ -20,7 +20,7 @@ bool Ignored(int signal) {
 sigset_t BlockStopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     if (!Ignored(signal)) sigaddset(&set, signal);
   }
   sigaddset(&set, kWakeUp);

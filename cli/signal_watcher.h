@@ -1,4 +1,5 @@
-// Turns SIGINT and SIGTERM into a call on an ordinary thread, where the
+// Turns the stop signals (SIGINT, SIGTERM, SIGHUP when the terminal or ssh
+// session goes away, SIGQUIT) into a call on an ordinary thread, where the
 // engine's Stop may be called safely (a signal handler could only set flags;
 // Stop also fires OnEnd, which writes output).
 //

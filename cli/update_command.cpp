@@ -1,11 +1,15 @@
 #include "cli/update_command.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <utility>
 
+#include "cli/destination.h"
 #include "cli/event_text.h"
+#include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "engine/pass_texts.h"
 #include "platform/host/host.h"
 
 namespace replivo::cli {
@@ -21,6 +25,10 @@ std::string SignalName(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
     default:
       return "signal " + std::to_string(signal);
   }
@@ -37,7 +45,7 @@ std::string SummaryText(const RunTotals& totals) {
   std::snprintf(time, sizeof time, "%.2f s", totals.seconds);
   std::string text = "Files found: " + std::to_string(totals.source_files) + " in source, " +
                      std::to_string(totals.dest_files) + " in destination\n";
-  text += "Copied:      " + std::to_string(totals.files_copied) + " files, " + FormatBytes(totals.bytes_copied) +
+  text += (totals.dry_run ? "Would copy:  " : "Copied:      ") + std::to_string(totals.files_copied) + " files, " + FormatBytes(totals.bytes_copied) +
           " (" + std::to_string(totals.bytes_copied) + " bytes)\n";
   text += "Errors:      " + std::to_string(totals.errors) + "\n";
   text += "Time:        " + std::string(time);
@@ -55,16 +63,46 @@ UpdateCommand::UpdateCommand(Options options, Console& console, std::function<in
     : options_(std::move(options)),
       console_(console),
       terminal_width_(std::move(terminal_width)),
-      disk_(disk) {}
+      disk_(disk),
+      source_prefix_(fs::WithTrailingSeparator(options_.source)),
+      dest_prefix_(fs::WithTrailingSeparator(options_.dest)),
+      list_files_(!options_.events && !options_.quiet && (options_.verbose || options_.dry_run)) {
+  for (const std::string& pattern : options_.exclude) exclude_.Add(pattern);
+}
 
 int UpdateCommand::Execute() {
   const Clock::time_point start = Clock::now();
+  // An empty path would be the current folder to some calls and the root to
+  // others: it is no folder.
+  if (options_.source.empty() || !disk_.FolderExists(options_.source)) {
+    console_.Err(std::string(kProgramPrefix) + "No folder " + TerminalSafe(options_.source));
+    return kExitUsage;
+  }
+  if (options_.dest.empty()) {
+    console_.Err(std::string(kProgramPrefix) + "No folder ");
+    return kExitUsage;
+  }
+  // Once, here, rather than once per source file in the pass. A stop that
+  // came meanwhile refuses the folder; the run then ends as stopped.
+  if (const int error = PrepareDestination(disk_, options_.dest, /*make=*/!options_.dry_run);
+      error != 0 && !disk_.IsShut()) {
+    console_.Err(PathRefusal(options_.dest, error));
+    return kExitUsage;
+  }
   if (console_.live()) {
     // The inventory of a big tree takes a while; say what is going on.
     console_.Status(FitPath(TerminalSafe("Scanning " + options_.source), terminal_width_() - 1));
   }
 
-  auto engine = std::make_unique<TReplivo>(options_.source, options_.dest, disk_, host::Current());
+  TReplivo::Options engine_options;
+  engine_options.dry_run = options_.dry_run;
+  if (!exclude_.Empty()) {
+    engine_options.exclude = [this](std::string_view relative, bool is_folder) {
+      return exclude_.Matches(relative, is_folder);
+    };
+  }
+  auto engine = std::make_unique<TReplivo>(options_.source, options_.dest, disk_, host::Current(),
+                                           std::move(engine_options));
   engine->NameWidth = options_.name_width;
   BindEvents(*engine);
   {
@@ -84,14 +122,15 @@ int UpdateCommand::Execute() {
     totals_.signal = stop_signal_;
   }
   totals_.source_files = engine->SourceFiles().Count();
-  totals_.dest_files = engine->DestFiles().Count();
+  totals_.dest_files = engine->DestFileCount();
   engine.reset();  // fires the empty OnError, which the event stream shows
 
-  totals_.files_copied = disk_.FilesCopied();
-  totals_.bytes_copied = disk_.BytesCopied();
+  totals_.dry_run = options_.dry_run;
+  totals_.files_copied = options_.dry_run ? would_copy_files_ : disk_.FilesCopied();
+  totals_.bytes_copied = options_.dry_run ? would_copy_bytes_ : disk_.BytesCopied();
   totals_.errors = errors_.load();
   totals_.seconds = SecondsSince(start);
-  if (!options_.events) {
+  if (!options_.events && !options_.quiet) {
     console_.ClearStatus();
     console_.Out(SummaryText(totals_));
   }
@@ -102,6 +141,7 @@ void UpdateCommand::Interrupt(int signal) {
   std::lock_guard lock(engine_mutex_);
   if (finished_ || stop_signal_ != 0) return;
   stop_signal_ = signal;
+  disk_.Shut();
   if (engine_) engine_->Stop();
 }
 
@@ -111,18 +151,52 @@ bool UpdateCommand::CountError(const std::string& line) {
   return true;
 }
 
+void UpdateCommand::ReportError(const TReplivo& engine, const std::string& line) {
+  if (!CountError(line)) return;
+  int code = 0;
+  std::string_view path;
+  if (!ParseEngineErrorLine(line, code, path)) {
+    console_.Err(std::string(kProgramPrefix) + TerminalSafe(line));
+    return;
+  }
+  // The folders the walk could not list come first, in their order.
+  const auto& unread = engine.UnreadFolders();
+  if ((unread_reported_ < unread.size() && unread[unread_reported_].first == path) ||
+      !path.starts_with(source_prefix_)) {
+    if (unread_reported_ < unread.size()) ++unread_reported_;
+    console_.Err(PathErrorLine(path, code));
+    return;
+  }
+  DestinationPath(path, source_prefix_, dest_prefix_, destination_);
+  console_.Err(CopyErrorLine(path, destination_, code));
+}
+
+void UpdateCommand::FileCopied(const std::string& source, bool replaced, std::int64_t size) {
+  if (options_.dry_run) {
+    ++would_copy_files_;
+    would_copy_bytes_ += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+  }
+  if (list_files_) {
+    const std::string_view relative = std::string_view(source).substr(
+        source.starts_with(source_prefix_) ? source_prefix_.size() : 0);
+    console_.Out((replaced ? "update " : "new ") + TerminalSafe(relative));
+  }
+}
+
 void UpdateCommand::BindEvents(TReplivo& engine) {
   if (options_.events) {
     BindEventStream(engine);
-  } else if (console_.live()) {
-    BindLiveLine(engine);
-  } else {
-    // Only what is printed is bound: unbound events cost the engine nothing,
-    // and the from/to texts it would build for nobody are not free.
-    engine.OnError.Bind([this](const std::string& line) {
-      if (CountError(line)) console_.Err(TerminalSafe(line));
+    return;
+  }
+  // Only what is used is bound: unbound events cost the engine nothing,
+  // and the from/to texts it would build for nobody are not free.
+  engine.OnError.Bind([this, &engine](const std::string& line) { ReportError(engine, line); });
+  if (options_.dry_run || list_files_) {
+    engine.OnCopied.Bind([this](const std::string& source, bool replaced, std::int64_t size) {
+      FileCopied(source, replaced, size);
     });
   }
+  if (console_.live()) BindLiveLine(engine);
 }
 
 void UpdateCommand::BindEventStream(TReplivo& engine) {
@@ -160,9 +234,6 @@ void UpdateCommand::BindLiveLine(TReplivo& engine) {
     file_percent_ = value;
     DrawLiveLine(engine, false);
   });
-  engine.OnError.Bind([this](const std::string& line) {
-    if (CountError(line)) console_.Err(TerminalSafe(line));
-  });
 }
 
 void UpdateCommand::DrawLiveLine(const TReplivo& engine, bool force) {
@@ -181,8 +252,12 @@ void UpdateCommand::DrawLiveLine(const TReplivo& engine, bool force) {
   state.overall = overall_;
   state.handled = handled_;
   state.total = total;
-  state.bytes = disk_.BytesMoved();
-  state.seconds = std::chrono::duration<double>(now - pass_start_).count();
+  state.bytes = options_.dry_run ? would_copy_bytes_ : disk_.BytesMoved();
+  rate_.Sample(now, state.bytes);
+  state.rate = rate_.Rate();
+  // The files before the current one, and the part of it copied so far.
+  const double done = handled_ == 0 ? 0 : static_cast<double>(handled_ - 1) + file_percent_ / 100.0;
+  state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total);
   state.current = current_;
   state.file_percent = file_percent_;
   console_.Status(ProgressLine(state, terminal_width_()));

@@ -1,6 +1,7 @@
-// One run of replivo-update once its command line has been understood: one
-// engine over SOURCE and DEST, its events bound to the chosen output, the
-// pass, and the summary.
+// One run of replivo-update once its command line has been understood: the
+// two folders checked (a SOURCE that is not a folder, a DEST that cannot be
+// one: one message and exit 2), one engine over them, its events bound to
+// the chosen output, the pass, and the summary.
 //
 //   UpdateCommand command(options, console, terminal_width);
 //   watcher = ... [&](int signal) { command.Interrupt(signal); } ...
@@ -10,9 +11,14 @@
 // - events: one line per engine event on stdout, nothing else (not even the
 //   summary). Stop fires OnEnd on the interrupting thread; the Console keeps
 //   the two threads' lines apart.
-// - otherwise: error lines on stderr as they come; on a terminal a live
-//   progress line, redrawn at most 20 times a second; at the end a summary
-//   on stdout.
+// - otherwise: error lines on stderr as they come (messages.h); "new PATH" /
+//   "update PATH" on stdout for each file copied (verbose) or that would be
+//   (dry run); on a terminal a live progress line, redrawn at most 20 times
+//   a second; at the end a summary on stdout. Quiet leaves the error lines
+//   only.
+//
+// A stop reaches the walk through the disk layer (CountingFileSystem::Shut),
+// so a signal during the inventory of a large tree ends it at once.
 //
 // Threads: Execute runs the engine on the calling thread; Interrupt may be
 // called from any other thread at any time, before, during or after the
@@ -29,7 +35,9 @@
 
 #include "cli/console.h"
 #include "cli/counting_file_system.h"
+#include "cli/exclude_filter.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "engine/replivo.h"
 #include "platform/fs/file_system.h"
 
@@ -47,7 +55,8 @@ struct RunTotals {
   std::uint64_t bytes_copied = 0;
   std::uint64_t errors = 0;
   double seconds = 0;
-  int signal = 0;  // the signal that stopped the pass; 0 when none did
+  int signal = 0;        // the signal that stopped the pass; 0 when none did
+  bool dry_run = false;  // the files and bytes are those a run would copy
 };
 
 // The summary printed after the pass: lines separated by line feeds, with
@@ -88,11 +97,19 @@ class UpdateCommand {
   // Counts an error line; false for the empty one the engine fires when it
   // is destroyed, which is no error.
   bool CountError(const std::string& line);
+  // The engine's error line as the command's own, on stderr.
+  void ReportError(const TReplivo& engine, const std::string& line);
+  // A file copied (or, in a dry run, to be copied).
+  void FileCopied(const std::string& source, bool replaced, std::int64_t size);
 
   const Options options_;
   Console& console_;
   const std::function<int()> terminal_width_;
   CountingFileSystem disk_;
+  ExcludeFilter exclude_;
+  const std::string source_prefix_;  // SOURCE and DEST with their separator
+  const std::string dest_prefix_;
+  const bool list_files_;            // "new PATH" / "update PATH" lines
   RunTotals totals_;
   std::atomic<std::uint64_t> errors_{0};
 
@@ -102,7 +119,14 @@ class UpdateCommand {
   int stop_signal_ = 0;
   bool finished_ = false;
 
+  // Touched by the pass thread only.
+  std::uint64_t would_copy_files_ = 0;  // a dry run's figures
+  std::uint64_t would_copy_bytes_ = 0;
+  std::size_t unread_reported_ = 0;     // of the engine's UnreadFolders
+  std::string destination_;             // scratch for the error lines
+
   // The live line's state; touched by the pass thread only.
+  RateMeter rate_;
   Clock::time_point pass_start_{};
   Clock::time_point last_draw_{};
   bool drawn_ = false;

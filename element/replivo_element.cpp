@@ -97,10 +97,12 @@ void SetCount(TData& data, std::size_t count) {
 struct THIReplivo::State {
   ShutdownFileSystem disk;
 
-  std::mutex slot_mutex;  // guards the three fields below only
+  std::mutex slot_mutex;  // guards the five fields below only
   std::shared_ptr<TReplivo> engine;
   bool running = false;  // engine's Run has not returned yet
   bool shut_down = false;
+  bool preparing = false;  // doStart before its engine is published
+  bool called_off = false;  // doStop came while preparing
 
   // Written and read by doStart only.
   std::string source_path;
@@ -130,6 +132,24 @@ THIReplivo::~THIReplivo() {
 
 void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   State& s = *state_;
+  {
+    std::lock_guard lock(s.slot_mutex);
+    s.preparing = true;
+    s.called_off = false;
+    s.disk.ReopenForRun();
+  }
+  // From here a doStop lands in called_off; one that came before is the
+  // starter's to tell through Stopped.
+  const auto called_off = [&] {
+    if (ToInteger(Pull(StoppedLink)) != 0) return true;
+    std::lock_guard lock(s.slot_mutex);
+    return s.called_off;
+  };
+  const auto end_preparing = [&] {
+    std::lock_guard lock(s.slot_mutex);
+    s.preparing = false;
+  };
+  if (called_off()) return end_preparing();
 
   std::shared_ptr<TReplivo> previous;
   {
@@ -140,12 +160,21 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
 
   s.source_path = ReadText(SourceLink, Source, data);
   if (s.source_path.empty() || !s.disk.FolderExists(s.source_path)) {
+    end_preparing();
     FireString(onError, "No folder " + s.source_path);
     return;
   }
   s.dest_path = ReadText(DestLink, Dest, data);
+  // An empty destination names no folder; taken as it is, it would stand
+  // for the root of the file system.
+  if (s.dest_path.empty()) {
+    FireString(onError, "No folder " + s.dest_path);
+    return;
+  }
 
   auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk);
+  // Dropped with no event bound, so nothing of a called-off run is shown.
+  if (called_off()) return end_preparing();
   engine->NameWidth = ReadInteger(NameWidthLink, NameWidth, data);
   engine->OnCopyProgress.Bind([this](std::int32_t value) { FireInteger(onFileProgress, value); });
   engine->OnProgress.Bind([this](std::int32_t value) { FireInteger(onProgress, value); });
@@ -157,6 +186,10 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   bool shut_down;
   {
     std::lock_guard lock(s.slot_mutex);
+    s.preparing = false;
+    // The last moment a doStop can still call the run off: the pass either
+    // never starts or is the one that doStop stops.
+    if (s.called_off) return;
     s.engine = engine;
     s.running = true;
     shut_down = s.shut_down;
@@ -169,7 +202,15 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
 }
 
 void THIReplivo::doStop(TData& /*data*/, std::uint16_t /*index*/) {
-  EngineHold engine(state_->Current());
+  State& s = *state_;
+  {
+    std::lock_guard lock(s.slot_mutex);
+    if (s.preparing) {
+      s.called_off = true;
+      s.disk.CloseForRun();  // ends the scan where it stands
+    }
+  }
+  EngineHold engine(s.Current());
   if (engine) engine->Stop();
 }
 
@@ -180,7 +221,7 @@ void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
 
 void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
   EngineHold engine(state_->Current());
-  if (engine) SetCount(data, engine->DestFiles().Count());
+  if (engine) SetCount(data, engine->DestFileCount());
 }
 
 void THIReplivo::Shutdown() {

@@ -1,8 +1,18 @@
 // THIReplivo (unit hiReplivo): the update engine as an element of a scheme.
 // Each doStart throws the previous engine away, reads the two folders, builds
 // a new engine and runs it to the end on the thread that fired doStart;
-// doStop asks the current engine to stop. The engine's events leave through
+// doStop asks the current engine to stop. A source that is no folder, or an
+// empty destination, is refused with "No folder " and the path, and no
+// engine is built. The engine's events leave through
 // the six outputs; the scan's file counts are offered as two data outputs.
+//
+// A run can be called off before its pass: doStart pulls the Stopped data
+// input (linked to the thread element that fires doStart) as it begins and
+// once the scan is done, and a doStop while doStart prepares (reads the
+// folders, scans) ends the scan where it stands. Either way no pass starts,
+// nothing is written, no output fires for the run after the previous
+// engine's end, and the run's own engine is dropped unpublished. A doStop
+// during the pass stops the engine, as it always did.
 //
 // Threads: doStart runs on one thread (the worker); doStop, SourceCount,
 // DestCount and Shutdown may be called from any other thread at any time.
@@ -51,6 +61,9 @@ class THIReplivo {
   EventLink SourceLink;
   EventLink DestLink;
   EventLink NameWidthLink;
+  // Pulled as an integer; non-zero: the coming run is called off. Unbound:
+  // never called off this way.
+  EventLink StoppedLink;
 
   // Outputs.
   EventLink onProgress;

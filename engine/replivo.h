@@ -4,55 +4,94 @@
 // times compared at two-second resolution), creates folders as it goes,
 // never deletes and never copies back.
 //
-// One engine serves one run: construction takes the inventory of both trees,
-// the owner binds the events and sets NameWidth, then calls Run once.
+// One engine serves one run: construction takes the inventory of both trees
+// (engine/inventory.h: the source tree listed in name order, the destination
+// tree counted on a thread of its own meanwhile), the owner binds the events
+// and sets NameWidth, then calls Run once.
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every event they fire fires there. Stop may be called from any thread at
-// any time after construction; it fires OnEnd on the calling thread. Run
-// has small files copied by two worker threads of its own, a few files
-// ahead of the one it reports (copy_ahead.h), so the file system is called
-// from several threads at once, as its contract allows.
+// any time after construction; it fires OnEnd on the calling thread. The
+// constructor counts the destination on a thread of its own beside the
+// source walk, and Run has files looked at and copied by worker threads of
+// its own, ahead of the one it reports (pass_plan.h), so the file system is
+// called from several threads at once, as its contract allows; the events
+// still come in walk order, on the thread of Run.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
 // walk when it lies inside the source tree, so that a backup kept inside its
 // source is not copied into itself.
+//
+// An empty destination path names no folder (it would stand for the root of
+// the file system): such an engine makes nothing and lists nothing, so its
+// run writes nothing. Its owner refuses the path before it gets here.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/event.h"
+#include "engine/inventory.h"
 #include "engine/path_list.h"
 #include "platform/fs/file_system.h"
 #include "platform/host/host.h"
 
 namespace replivo {
 
+struct PassFile;
+class WrittenNames;
+
+struct ReplivoOptions {
+  // Leaves matching entries out of the source walk. `relative` is the path
+  // below the source root with fs::kSeparator between names (no leading
+  // separator); `is_folder` tells a folder. An excluded folder is not
+  // opened at all. Empty: nothing is excluded.
+  std::function<bool(std::string_view relative, bool is_folder)> exclude;
+  // The pass decides every file as a run would but writes nothing: no
+  // destination root, no folder, no file.
+  bool dry_run = false;
+};
+
 class TReplivo {
  public:
-  // Makes sure the destination root exists, then scans the source tree and,
-  // only when that walk could be opened, the destination tree. Fires nothing.
-  // Both disk and host must outlive the engine.
-  TReplivo(std::string source_root, std::string dest_root,
-           fs::FileSystem& file_system = fs::Default(), host::Host& host = host::Current());
+  // Declared outside the class: GCC takes a nested struct with member
+  // initialisers as a default argument of its own class's members only
+  // once the class is complete.
+  using Options = ReplivoOptions;
+
+  // Makes sure the destination root exists (not in a dry run), then walks
+  // the source tree and, once its root could be listed, counts the
+  // destination tree beside it. Fires nothing. Both disk and host must
+  // outlive the engine.
+  TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system = fs::Default(),
+           host::Host& host = host::Current(), Options options = {});
   // Fires OnError with an empty string when assigned.
   ~TReplivo();
 
   TReplivo(const TReplivo&) = delete;
   TReplivo& operator=(const TReplivo&) = delete;
 
-  // OnStart, then the update pass over SourceFiles; returns when it has ended.
+  // OnStart, an error line for each of UnreadFolders, then the update pass
+  // over SourceFiles; returns when it has ended.
   void Run();
   // Abandons the copy in progress, ends the pass at its next file, fires OnEnd.
   void Stop();
 
   const PathList& SourceFiles() const { return source_files_; }
-  const PathList& DestFiles() const { return dest_files_; }
+  // The number of files in the destination tree (0 when the source root
+  // could not be listed, which leaves the destination unwalked).
+  std::size_t DestFileCount() const { return dest_file_count_; }
+  // The source folders whose listing failed, in walk order, with the error
+  // code; the root as given, the others without a trailing separator. A
+  // walk ended by a stop records nothing past it.
+  const std::vector<std::pair<std::string, int>>& UnreadFolders() const { return unread_folders_; }
   const std::string& SourceRoot() const { return source_root_; }
   const std::string& DestRoot() const { return dest_root_; }
 
@@ -63,27 +102,34 @@ class TReplivo {
   Event<std::int32_t> OnProgress;      // per cent of the files started
   Event<> OnStart;
   Event<> OnEnd;
-  Event<const std::string&> OnError;      // one error line per failed copy
+  Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
+  // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
+  // succeeded, and in a dry run for every file that would be copied. `replaced` is true when a destination file was
+  // there before (an update), `size` the source's size in bytes (-1 when unknown).
+  Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
 
   std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
+  // Threads that look at and copy the files of the pass; 0: as many as the
+  // machine has, at most 8. With 1 the pass handles every file in turn.
+  std::int32_t PassThreads = 0;
 
  private:
-  // Walks `folder` and every folder below it into `list`; false when the
-  // folder's search could not be opened or found no entry at all.
-  bool Scan(const std::string& folder, PathList& list);
-  // One folder of a walk. `prefix` is the folder with its trailing
-  // separator; it is extended for each sub-folder and restored afterwards.
-  bool ScanFolder(std::string& prefix, PathList& list, bool is_root);
+  // The inventory: the source walk here, the destination count beside it.
+  void TakeInventory(const Options& options);
   void UpdatePass();
-  // What the pass does for one file before its copy.
-  struct Plan {
-    bool copy = false;   // the file is to be copied
-    bool ahead = false;  // and it is small enough to be copied ahead
+  // What one thread of the pass keeps between files.
+  struct PassThread {
+    std::string known_folder;  // the last destination folder known to exist
+    std::string folder;
   };
-  // Looks at the destination (and makes its folder when the destination is
-  // missing) and applies the newer-than test; `folder` is scratch space.
-  Plan Decide(const std::string& source, const std::string& destination, std::string& folder);
+  // Everything the pass does for one file but fire its events: looks at both
+  // sides, makes the destination folder, decides, copies (update_pass.cpp).
+  void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
+                  WrittenNames& written);
+  // Makes the folder of `destination`; 0, or the error of the folder that
+  // could not be made.
+  int MakeFolderOf(const std::string& destination, PassThread& thread);
   // The relay behind every copy's progress routine.
   void CopyProgress(std::int64_t total, std::int64_t copied);
   void ReportError(int code, const std::string& source);
@@ -91,12 +137,10 @@ class TReplivo {
   fs::FileSystem& fs_;
   host::Host& host_;
   fs::CopyProgress progress_binding_;
-  // Folders the walk stands in, root first.
-  std::vector<fs::FolderId> walk_path_;
-  // The folder the source walk leaves out: the destination root.
-  std::optional<fs::FolderId> excluded_folder_;
   PathList source_files_;
-  PathList dest_files_;
+  std::size_t dest_file_count_ = 0;
+  std::vector<std::pair<std::string, int>> unread_folders_;
+  Options options_;
   std::string source_root_;
   std::string dest_root_;
 };

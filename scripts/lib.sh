@@ -3,9 +3,13 @@
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build needs; the tests add a few of their own.
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-TEST_PACKAGES=(googletest libgtest-dev)
+# Debian packages the build needs (Qt's own translations: the folder dialog
+# speaks the window's Russian); making the Debian package needs
+# dpkg-shlibdeps; the tests add a few of their own, among them the
+# validators of the installed files and of the package.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-translations-l10n)
+PACKAGE_PACKAGES=(dpkg-dev)
+TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools)
 # The Windows cross-build (mingw-w64, posix threads) and wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
 

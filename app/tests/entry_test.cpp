@@ -18,8 +18,8 @@
 
 #include "app/main_form_scheme.h"
 #include "app/tests/scheme_fixture.h"
-#include "platform/ui/form_window.h"
-#include "platform/ui/text_conversion.h"
+#include "platform/ui/qt/form_window.h"
+#include "platform/ui/qt/text_conversion.h"
 
 namespace replivo::testing {
 namespace {
@@ -50,7 +50,7 @@ QMessageBox* OpenMessageBox() {
 int VisibleFormWindows() {
   int count = 0;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (dynamic_cast<ui::FormWindow*>(widget) != nullptr && widget->isVisible()) ++count;
+    if (dynamic_cast<ui::qt::FormWindow*>(widget) != nullptr && widget->isVisible()) ++count;
   }
   return count;
 }
@@ -134,13 +134,13 @@ FirstShowing RunAndClose(const std::vector<std::string>& arguments, const std::s
   Poller poller([&] {
     TClassMainForm_5A05D00* scheme = TClassMainForm_5A05D00::Current();
     if (scheme == nullptr || closed) return;
-    ui::FormWindow* window = scheme->MainForm->Window();
+    ui::qt::FormWindow* window = WindowOf(*scheme->MainForm);
     if (!window->isVisible()) return;
     seen.shown = true;
-    seen.source_text = scheme->SourceEdit->Edit()->text();
-    seen.dest_text = scheme->DestEdit->Edit()->text();
-    seen.source_cue = scheme->SourceEdit->Edit()->placeholderText();
-    seen.settings_file_existed = QFile::exists(ui::PathToQt(settings_path));
+    seen.source_text = EditOf(*scheme->SourceEdit)->text();
+    seen.dest_text = EditOf(*scheme->DestEdit)->text();
+    seen.source_cue = EditOf(*scheme->SourceEdit)->placeholderText();
+    seen.settings_file_existed = QFile::exists(ui::qt::PathToQt(settings_path));
     seen.other_widgets_shown = OpenMessageBox() != nullptr;
     closed = true;
     window->close();
@@ -175,10 +175,10 @@ TEST_F(EntryTest, StartWithSettingsShowsTheFoldersBeforeTheWindowAppears) {
     bool seen = false;
     QString source_at_show;
     bool eventFilter(QObject* object, QEvent* event) override {
-      if (event->type() == QEvent::Show && !seen && dynamic_cast<ui::FormWindow*>(object) != nullptr) {
+      if (event->type() == QEvent::Show && !seen && dynamic_cast<ui::qt::FormWindow*>(object) != nullptr) {
         seen = true;
         if (TClassMainForm_5A05D00* scheme = TClassMainForm_5A05D00::Current()) {
-          source_at_show = scheme->SourceEdit->Edit()->text();
+          source_at_show = EditOf(*scheme->SourceEdit)->text();
         }
       }
       return false;

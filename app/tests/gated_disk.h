@@ -100,12 +100,12 @@ class GatedDisk final : public fs::FileSystemWrapper {
     return FileSystemWrapper::OpenSearch(folder, error);
   }
 
-  std::optional<bool> IsDirectoryAt(const std::string& path) override {
+  fs::Look Info(const std::string& path) override {
     {
       std::lock_guard lock(mutex_);
       ++directory_checks_[Trim(path)];
     }
-    return FileSystemWrapper::IsDirectoryAt(path);
+    return FileSystemWrapper::Info(path);
   }
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,

@@ -21,10 +21,10 @@
 #include <QToolButton>
 
 #include "app/tests/scheme_fixture.h"
-#include "platform/ui/captioned_edit.h"
+#include "platform/ui/qt/captioned_edit.h"
 #include "platform/ui/centring.h"
-#include "platform/ui/colours.h"
-#include "platform/ui/scheme_font.h"
+#include "platform/ui/qt/colours.h"
+#include "platform/ui/qt/scheme_font.h"
 
 namespace replivo::testing {
 namespace {
@@ -52,13 +52,13 @@ QString ShownText(QWidget* widget) {
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) return memo->toPlainText();
-  if (auto* box = dynamic_cast<ui::CaptionedEdit*>(widget)) return box->Caption()->text() + "|" + box->Edit()->text();
+  if (auto* box = dynamic_cast<ui::qt::CaptionedEdit*>(widget)) return box->Caption()->text() + "|" + box->Edit()->text();
   if (auto* bar = qobject_cast<QProgressBar*>(widget)) return bar->isTextVisible() ? bar->text() : QString();
   return QStringLiteral("?");
 }
 
 bool Sunken(QWidget* widget) {
-  if (auto* box = dynamic_cast<ui::CaptionedEdit*>(widget)) return box->Edit()->hasFrame();
+  if (auto* box = dynamic_cast<ui::qt::CaptionedEdit*>(widget)) return box->Edit()->hasFrame();
   if (auto* frame = qobject_cast<QFrame*>(widget)) {
     return frame->frameShape() != QFrame::NoFrame && frame->frameShadow() == QFrame::Sunken;
   }
@@ -67,34 +67,34 @@ bool Sunken(QWidget* widget) {
 
 TEST_F(LayoutTest, EveryControlStandsWhereItBelongsWithItsTextColourAndLook) {
   TClassMainForm_5A05D00& s = Build();
-  const QSize caption = s.ErrorCaption->Label()->fontMetrics().size(0, QStringLiteral("Error"));
+  const QSize caption = LabelOf(*s.ErrorCaption)->fontMetrics().size(0, QStringLiteral("Error"));
   const std::vector<ControlRow> rows = {
-      {"SourceEdit", s.SourceEdit->Widget(), {10, 5, 300, 34}, QStringLiteral("Источник:|"),
-       s.SourceEdit->Edit(), QPalette::Base, kWindowBackground, true},
-      {"DestEdit", s.DestEdit->Widget(), {10, 45, 300, 34}, QStringLiteral("Приёмник:|"),
-       s.DestEdit->Edit(), QPalette::Base, kWindowBackground, true},
-      {"TotalProgress", s.TotalProgress->Widget(), {10, 85, 300, 18}, QString(),
-       s.TotalProgress->Widget(), QPalette::Window, kButtonFace, false},
-      {"FileProgress", s.FileProgress->Widget(), {10, 110, 300, 18}, QString(),
-       s.FileProgress->Widget(), QPalette::Window, kButtonFace, false},
-      {"FileNamesLabel", s.FileNamesLabel->Widget(), {10, 135, 300, 30}, QString(),
-       s.FileNamesLabel->Widget(), QPalette::Window, 0x00F0FBFFu, false},
-      {"ErrorCaption", s.ErrorCaption->Widget(), {QPoint(10, 175), caption}, QStringLiteral("Error"),
-       s.ErrorCaption->Widget(), QPalette::Window, kButtonFace, false},
-      {"ErrorMemo", s.ErrorMemo->Widget(), {10, 190, 300, 100}, QString(),
-       s.ErrorMemo->Edit(), QPalette::Base, kWindowBackground, true},
-      {"CancelButton", s.CancelButton->Widget(), {10, 300, 70, 20}, QStringLiteral("Cancel"),
-       s.CancelButton->Button(), QPalette::Button, kButtonFace, false},
-      {"CopyButton", s.CopyButton->Widget(), {240, 300, 70, 20}, QStringLiteral("Copy"),
-       s.CopyButton->Button(), QPalette::Button, kButtonFace, false},
+      {"SourceEdit", WidgetOf(*s.SourceEdit), {10, 5, 300, 34}, QStringLiteral("Источник:|"),
+       EditOf(*s.SourceEdit), QPalette::Base, kWindowBackground, true},
+      {"DestEdit", WidgetOf(*s.DestEdit), {10, 45, 300, 34}, QStringLiteral("Приёмник:|"),
+       EditOf(*s.DestEdit), QPalette::Base, kWindowBackground, true},
+      {"TotalProgress", WidgetOf(*s.TotalProgress), {10, 85, 300, 18}, QString(),
+       WidgetOf(*s.TotalProgress), QPalette::Window, kButtonFace, false},
+      {"FileProgress", WidgetOf(*s.FileProgress), {10, 110, 300, 18}, QString(),
+       WidgetOf(*s.FileProgress), QPalette::Window, kButtonFace, false},
+      {"FileNamesLabel", WidgetOf(*s.FileNamesLabel), {10, 135, 300, 30}, QString(),
+       WidgetOf(*s.FileNamesLabel), QPalette::Window, 0x00F0FBFFu, false},
+      {"ErrorCaption", WidgetOf(*s.ErrorCaption), {QPoint(10, 175), caption}, QStringLiteral("Error"),
+       WidgetOf(*s.ErrorCaption), QPalette::Window, kButtonFace, false},
+      {"ErrorMemo", WidgetOf(*s.ErrorMemo), {10, 190, 300, 100}, QString(),
+       EditOf(*s.ErrorMemo), QPalette::Base, kWindowBackground, true},
+      {"CancelButton", WidgetOf(*s.CancelButton), {10, 300, 70, 20}, QStringLiteral("Cancel"),
+       ButtonOf(*s.CancelButton), QPalette::Button, kButtonFace, false},
+      {"CopyButton", WidgetOf(*s.CopyButton), {240, 300, 70, 20}, QStringLiteral("Copy"),
+       ButtonOf(*s.CopyButton), QPalette::Button, kButtonFace, false},
   };
   const int pixels = ui::FontPixelHeight(8, ui::PrimaryScreenDpi());
   for (const ControlRow& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.widget->parentWidget(), s.MainForm->Window());
+    EXPECT_EQ(row.widget->parentWidget(), WindowOf(*s.MainForm));
     EXPECT_EQ(row.widget->geometry(), row.geometry);
     EXPECT_EQ(ShownText(row.widget), row.text);
-    EXPECT_EQ(row.coloured->palette().color(QPalette::Active, row.role), ui::DecodeColour(row.colour));
+    EXPECT_EQ(row.coloured->palette().color(QPalette::Active, row.role), ui::qt::DecodeColour(row.colour));
     EXPECT_EQ(Sunken(row.widget), row.sunken);
     // 8 points at the screen's dpi, regular, black, its own font.
     const QFont font = row.widget->font();
@@ -108,12 +108,12 @@ TEST_F(LayoutTest, EveryControlStandsWhereItBelongsWithItsTextColourAndLook) {
 
   // The window's own colour is the button face, and the edit boxes' captions
   // take it.
-  EXPECT_EQ(s.MainForm->Window()->palette().color(QPalette::Active, QPalette::Window),
-            ui::DecodeColour(kButtonFace));
-  EXPECT_EQ(s.SourceEdit->Box()->Caption()->palette().color(QPalette::Active, QPalette::Window),
-            ui::DecodeColour(kButtonFace));
+  EXPECT_EQ(WindowOf(*s.MainForm)->palette().color(QPalette::Active, QPalette::Window),
+            ui::qt::DecodeColour(kButtonFace));
+  EXPECT_EQ(BoxOf(*s.SourceEdit)->Caption()->palette().color(QPalette::Active, QPalette::Window),
+            ui::qt::DecodeColour(kButtonFace));
   for (THIProgressBar* bar : {s.TotalProgress.get(), s.FileProgress.get()}) {
-    EXPECT_EQ(bar->Bar()->palette().color(QPalette::Active, QPalette::Highlight), ui::DecodeColour(kButtonShadow));
+    EXPECT_EQ(BarOf(*bar)->palette().color(QPalette::Active, QPalette::Highlight), ui::qt::DecodeColour(kButtonShadow));
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(LayoutTest, ControlKindsHaveTheSettingsTheSchemeGivesThem) {
   TClassMainForm_5A05D00& s = Build();
 
   for (THIEditEx* box : {s.SourceEdit.get(), s.DestEdit.get()}) {
-    QLineEdit* edit = box->Edit();
+    QLineEdit* edit = EditOf(*box);
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("   Выберите каталог"));
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
@@ -129,12 +129,12 @@ TEST_F(LayoutTest, ControlKindsHaveTheSettingsTheSchemeGivesThem) {
     EXPECT_EQ(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     // The browse button: inside the edit part's right end, never a tab stop,
     // an image and no text, and the text keeps clear of it.
-    QToolButton* browse = box->BrowseButton();
+    QToolButton* browse = BrowseButtonOf(*box);
     EXPECT_FALSE(browse->isHidden());
     EXPECT_EQ(browse->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(browse->text().isEmpty());
     EXPECT_FALSE(browse->icon().isNull());
-    const int caption_height = box->Box()->Caption()->height();
+    const int caption_height = BoxOf(*box)->Caption()->height();
     EXPECT_EQ(browse->width(), std::max(24, 34 - caption_height));
     EXPECT_EQ(edit->textMargins().right(), browse->width());
     EXPECT_EQ(browse->parentWidget(), edit);
@@ -145,38 +145,38 @@ TEST_F(LayoutTest, ControlKindsHaveTheSettingsTheSchemeGivesThem) {
   }
 
   for (THIProgressBar* bar : {s.TotalProgress.get(), s.FileProgress.get()}) {
-    EXPECT_EQ(bar->Bar()->orientation(), Qt::Horizontal);
-    EXPECT_EQ(bar->Bar()->minimum(), 0);
-    EXPECT_EQ(bar->Bar()->maximum(), 100);
+    EXPECT_EQ(BarOf(*bar)->orientation(), Qt::Horizontal);
+    EXPECT_EQ(BarOf(*bar)->minimum(), 0);
+    EXPECT_EQ(BarOf(*bar)->maximum(), 100);
     EXPECT_EQ(bar->Position(), 0);
   }
 
   for (THILabel* label : {s.FileNamesLabel.get(), s.ErrorCaption.get()}) {
-    EXPECT_TRUE(label->Label()->wordWrap());
-    EXPECT_EQ(label->Label()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(label->Label()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-    EXPECT_TRUE(label->Label()->autoFillBackground());
+    EXPECT_TRUE(LabelOf(*label)->wordWrap());
+    EXPECT_EQ(LabelOf(*label)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(LabelOf(*label)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_TRUE(LabelOf(*label)->autoFillBackground());
   }
 
-  QPlainTextEdit* memo = s.ErrorMemo->Edit();
+  QPlainTextEdit* memo = EditOf(*s.ErrorMemo);
   EXPECT_FALSE(memo->isReadOnly());
   EXPECT_NE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_NE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(memo->toPlainText().isEmpty());
 
   for (THIButton* button : {s.CopyButton.get(), s.CancelButton.get()}) {
-    EXPECT_FALSE(button->Button()->isDefault());
-    EXPECT_FALSE(button->Button()->autoDefault());
-    EXPECT_TRUE(button->Button()->icon().isNull());
+    EXPECT_FALSE(ButtonOf(*button)->isDefault());
+    EXPECT_FALSE(ButtonOf(*button)->autoDefault());
+    EXPECT_TRUE(ButtonOf(*button)->icon().isNull());
   }
 
   EXPECT_TRUE(s.StatusLine->Text().empty());
-  EXPECT_TRUE(s.StatusLine->Bar()->isSizeGripEnabled());
+  EXPECT_TRUE(BarOf(*s.StatusLine)->isSizeGripEnabled());
 }
 
 TEST_F(LayoutTest, TheWindowIsFixedCentredAndTallerByTheStatusBar) {
   TClassMainForm_5A05D00& s = Build();
-  ui::FormWindow* window = s.MainForm->Window();
+  ui::qt::FormWindow* window = WindowOf(*s.MainForm);
   EXPECT_FALSE(window->isVisible()) << "built hidden";
 
   StartMainForm();
@@ -186,12 +186,12 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredAndTallerByTheStatusBar) {
   // Offscreen there is no frame: the client area takes the outer size, and
   // the status bar lies below it.
   const QMargins frame = window->windowHandle()->frameMargins();
-  const int bar = s.StatusLine->Widget()->height();
+  const int bar = WidgetOf(*s.StatusLine)->height();
   EXPECT_GT(bar, 0);
   EXPECT_EQ(window->ClientSize(),
             QSize(329 - frame.left() - frame.right(), 356 - frame.top() - frame.bottom()));
   EXPECT_EQ(window->frameGeometry().size(), QSize(329, 356 + bar));
-  EXPECT_EQ(s.StatusLine->Widget()->geometry(), QRect(0, window->ClientSize().height(), window->width(), bar));
+  EXPECT_EQ(WidgetOf(*s.StatusLine)->geometry(), QRect(0, window->ClientSize().height(), window->width(), bar));
 
   // Fixed frame: minimise and close, no maximise, not resizable.
   const Qt::WindowFlags flags = window->windowFlags();
@@ -203,13 +203,14 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredAndTallerByTheStatusBar) {
   EXPECT_EQ(window->windowState(), Qt::WindowNoState);
 
   // Centred on the primary screen's full size, with the final height.
-  EXPECT_EQ(window->frameGeometry().topLeft(),
-            ui::CentredOrigin(ui::PrimaryScreenGeometry(), window->frameGeometry().size()));
+  const QSize outer = window->frameGeometry().size();
+  const ui::Point origin = ui::CentredOrigin(ui::PrimaryScreenGeometry(), ui::Size{outer.width(), outer.height()});
+  EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(origin.x, origin.y));
 }
 
 TEST_F(LayoutTest, TheProgramIconIsOursInThreeSizes) {
   TClassMainForm_5A05D00& s = Build();
-  const QIcon icon = s.MainForm->Window()->windowIcon();
+  const QIcon icon = WindowOf(*s.MainForm)->windowIcon();
   ASSERT_FALSE(icon.isNull());
   const QList<QSize> sizes = icon.availableSizes();
   for (int side : {48, 32, 16}) {
@@ -226,13 +227,13 @@ TEST_F(LayoutTest, TheProgramIconIsOursInThreeSizes) {
 
 TEST_F(LayoutTest, TabRunsThroughTheFocusableControlsInCreationOrderAndWraps) {
   TClassMainForm_5A05D00& s = BuildAndStart();
-  ui::FormWindow* window = s.MainForm->Window();
+  ui::qt::FormWindow* window = WindowOf(*s.MainForm);
   ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
   QApplication::setActiveWindow(window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
-  const std::vector<QWidget*> order = {s.CopyButton->Button(), s.SourceEdit->Edit(), s.DestEdit->Edit(),
-                                       s.CancelButton->Button(), s.ErrorMemo->Edit()};
+  const std::vector<QWidget*> order = {ButtonOf(*s.CopyButton), EditOf(*s.SourceEdit), EditOf(*s.DestEdit),
+                                       ButtonOf(*s.CancelButton), EditOf(*s.ErrorMemo)};
   order.front()->setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == order.front(); }));
   for (std::size_t i = 1; i <= order.size(); ++i) {
@@ -249,15 +250,15 @@ TEST_F(LayoutTest, TabRunsThroughTheFocusableControlsInCreationOrderAndWraps) {
 TEST_F(LayoutTest, ControlsAreMadeInDeclaredOrderAndDestroyedInReverse) {
   TClassMainForm_5A05D00& s = Build();
   const std::vector<std::pair<QString, QWidget*>> created = {
-      {"CopyButton", s.CopyButton->Widget()},         {"TotalProgress", s.TotalProgress->Widget()},
-      {"SourceEdit", s.SourceEdit->Widget()},         {"DestEdit", s.DestEdit->Widget()},
-      {"CancelButton", s.CancelButton->Widget()},     {"FileProgress", s.FileProgress->Widget()},
-      {"FileNamesLabel", s.FileNamesLabel->Widget()}, {"ErrorMemo", s.ErrorMemo->Widget()},
-      {"ErrorCaption", s.ErrorCaption->Widget()},     {"StatusLine", s.StatusLine->Widget()},
+      {"CopyButton", WidgetOf(*s.CopyButton)},         {"TotalProgress", WidgetOf(*s.TotalProgress)},
+      {"SourceEdit", WidgetOf(*s.SourceEdit)},         {"DestEdit", WidgetOf(*s.DestEdit)},
+      {"CancelButton", WidgetOf(*s.CancelButton)},     {"FileProgress", WidgetOf(*s.FileProgress)},
+      {"FileNamesLabel", WidgetOf(*s.FileNamesLabel)}, {"ErrorMemo", WidgetOf(*s.ErrorMemo)},
+      {"ErrorCaption", WidgetOf(*s.ErrorCaption)},     {"StatusLine", WidgetOf(*s.StatusLine)},
   };
   // The window keeps its children in the order they joined it.
   std::vector<QString> children;
-  for (QObject* child : s.MainForm->Window()->children()) {
+  for (QObject* child : WindowOf(*s.MainForm)->children()) {
     for (const auto& [name, widget] : created) {
       if (child == widget) children.push_back(name);
     }
@@ -270,7 +271,7 @@ TEST_F(LayoutTest, ControlsAreMadeInDeclaredOrderAndDestroyedInReverse) {
   for (const auto& [name, widget] : created) {
     QObject::connect(widget, &QObject::destroyed, [&destroyed, name = name] { destroyed.push_back(name); });
   }
-  QObject::connect(s.MainForm->Window(), &QObject::destroyed, [&destroyed] { destroyed.push_back("MainForm"); });
+  QObject::connect(WindowOf(*s.MainForm), &QObject::destroyed, [&destroyed] { destroyed.push_back("MainForm"); });
   EXPECT_EQ(TClassMainForm_5A05D00::Current(), &s);
   Destroy();
   EXPECT_EQ(TClassMainForm_5A05D00::Current(), nullptr);

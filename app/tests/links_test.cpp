@@ -1,4 +1,4 @@
-// The scheme's links: each of the 31 with its index, the points that stay
+// The scheme's links: each of the 34 with its index, the points that stay
 // unlinked, and links that are bound but inert until the window starts.
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {13, s.Worker->onExecute, Target<&THIHub::doEvent>(s.RunHub, 0)},
       {14, s.RunHub->Output(1), Target<&THIMemo::doClear>(s.ErrorMemo, 1)},
       {15, s.RunHub->Output(2), Target<&THIReplivo::doStart>(s.Updater, 0)},
-      {16, s.CancelButton->onClick, Target<&THIReplivo::doStop>(s.Updater, 1)},
+      {16, s.CancelButton->onClick, Target<&THIHub::doEvent>(s.CancelHub, 0)},
       {17, s.Updater->onProgress, Target<&THIProgressBar::doPosition>(s.TotalProgress, 0)},
       {18, s.Updater->onFileProgress, Target<&THIProgressBar::doPosition>(s.FileProgress, 0)},
       {19, s.Updater->onFileNames, Target<&THILabel::doText>(s.FileNamesLabel, 0)},
@@ -59,6 +59,9 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {29, s.DestEdit->Text, Target<&THIGlobalVar::Value>(s.DestVar, 0)},
       {30, s.CountsFormat->Param(1), Target<&THIReplivo::SourceCount>(s.Updater, 0)},
       {31, s.CountsFormat->Param(2), Target<&THIReplivo::DestCount>(s.Updater, 1)},
+      {32, s.CancelHub->Output(1), Target<&THIThread::doStop>(s.Worker, 0)},
+      {33, s.CancelHub->Output(2), Target<&THIReplivo::doStop>(s.Updater, 1)},
+      {34, s.Updater->StoppedLink, Target<&THIThread::Stopped>(s.Worker, 0)},
   };
   for (const ExpectedLink& link : links) {
     SCOPED_TRACE("link " + std::to_string(link.number));
@@ -91,15 +94,15 @@ TEST_F(LinksTest, LinksAreInertUntilTheWindowStarts) {
   // Building set texts and bars and registered the start action, but nothing
   // reached the settings store or the variables.
   EXPECT_TRUE(variables::Get("sourse").IsEmpty());
-  EXPECT_TRUE(s.SourceEdit->Edit()->text().isEmpty());
+  EXPECT_TRUE(EditOf(*s.SourceEdit)->text().isEmpty());
   EXPECT_TRUE(s.StatusLine->Text().empty());
-  EXPECT_FALSE(s.MainForm->Window()->isVisible());
+  EXPECT_FALSE(WindowOf(*s.MainForm)->isVisible());
 
   StartMainForm();
   EXPECT_EQ(ToText(variables::Get("sourse")), "/from/file");
   EXPECT_EQ(s.SourceEdit->EditText(), "/from/file");
   EXPECT_EQ(s.DestEdit->EditText(), "/to/file");
-  EXPECT_TRUE(s.MainForm->Window()->isVisible());
+  EXPECT_TRUE(WindowOf(*s.MainForm)->isVisible());
 }
 
 }  // namespace

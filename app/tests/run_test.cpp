@@ -1,6 +1,7 @@
 // The window at work, with real folders: picking folders, "Copy" after its
 // delay, a run's bars, texts and error lines, "Cancel", and closing the
 // window at each moment of a run.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -21,7 +22,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/ui/control_channel.h"
-#include "platform/ui/text_conversion.h"
+#include "platform/ui/qt/text_conversion.h"
 
 namespace replivo::testing {
 namespace {
@@ -49,8 +50,8 @@ class WindowRun : public SchemeTest {
     return Scheme();
   }
 
-  static void Click(THIButton& button) { QTest::mouseClick(button.Button(), Qt::LeftButton); }
-  static void ClickBrowse(THIEditEx& box) { QTest::mouseClick(box.BrowseButton(), Qt::LeftButton); }
+  static void Click(THIButton& button) { QTest::mouseClick(ButtonOf(button), Qt::LeftButton); }
+  static void ClickBrowse(THIEditEx& box) { QTest::mouseClick(BrowseButtonOf(box), Qt::LeftButton); }
 
   // The worker has ended and the window has shown all it was sent.
   bool WaitForRunToEnd() {
@@ -60,7 +61,7 @@ class WindowRun : public SchemeTest {
     return ended;
   }
 
-  bool CloseWindow() { return Scheme().MainForm->Window()->close(); }
+  bool CloseWindow() { return WindowOf(*Scheme().MainForm)->close(); }
 
   static std::string CountsText(int source, int dest) {
     return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
@@ -79,17 +80,17 @@ using FolderPicking = WindowRun;
 TEST_F(FolderPicking, APickedFolderIsShownStoredRememberedAndSaved) {
   TClassMainForm_5A05D00& s = BuildAndStart();
 
-  dialog_.Answer(ui::PathToQt(source_));
+  dialog_.Answer(source_);
   ClickBrowse(*s.SourceEdit);
-  dialog_.Answer(ui::PathToQt(dest_));
+  dialog_.Answer(dest_);
   ClickBrowse(*s.DestEdit);
 
   ASSERT_EQ(dialog_.Requests().size(), 2u);
-  EXPECT_EQ(dialog_.Requests()[0].title, QStringLiteral("Выберите источник копирования файлов"));
-  EXPECT_EQ(dialog_.Requests()[1].title, QStringLiteral("Выберите приёмник для копирования файлов"));
+  EXPECT_EQ(dialog_.Requests()[0].title, "Выберите источник копирования файлов");
+  EXPECT_EQ(dialog_.Requests()[1].title, "Выберите приёмник для копирования файлов");
   for (const ScriptedFolderDialog::Request& request : dialog_.Requests()) {
     EXPECT_EQ(request.owner, s.MainForm->Window());
-    EXPECT_TRUE(request.initial_folder.isEmpty());
+    EXPECT_TRUE(request.initial_folder.empty());
   }
   EXPECT_EQ(s.SourceEdit->EditText(), source_);
   EXPECT_EQ(s.DestEdit->EditText(), dest_);
@@ -101,7 +102,7 @@ TEST_F(FolderPicking, APickedFolderIsShownStoredRememberedAndSaved) {
   // nothing.
   ClickBrowse(*s.SourceEdit);
   ASSERT_EQ(dialog_.Requests().size(), 3u);
-  EXPECT_EQ(dialog_.Requests()[2].initial_folder, ui::PathToQt(source_));
+  EXPECT_EQ(dialog_.Requests()[2].initial_folder, source_);
   EXPECT_EQ(s.SourceEdit->EditText(), source_);
   EXPECT_EQ(ToText(variables::Get("sourse")), source_);
 
@@ -115,6 +116,30 @@ TEST_F(FolderPicking, APickedFolderIsShownStoredRememberedAndSaved) {
   TClassMainForm_5A05D00& again = BuildAndStart();
   EXPECT_EQ(again.SourceEdit->EditText(), source_);
   EXPECT_EQ(again.DestEdit->EditText(), dest_);
+}
+
+TEST_F(FolderPicking, TheKeysOfAComboBoxListPickAFolderWithoutAMouse) {
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  ASSERT_TRUE(WaitUntil([&] { return WindowOf(*s.MainForm)->isVisible(); }));
+  WindowOf(*s.MainForm)->activateWindow();
+  QLineEdit* source_box = EditOf(*s.SourceEdit);
+  source_box->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return source_box->hasFocus(); }));
+  dialog_.Answer(source_);
+  QTest::keyClick(source_box, Qt::Key_F4);
+  QLineEdit* dest_box = EditOf(*s.DestEdit);
+  dest_box->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return dest_box->hasFocus(); }));
+  dialog_.Answer(dest_);
+  QTest::keyClick(dest_box, Qt::Key_Down, Qt::AltModifier);
+
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[0].title, "Выберите источник копирования файлов");
+  EXPECT_EQ(dialog_.Requests()[1].title, "Выберите приёмник для копирования файлов");
+  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+  EXPECT_EQ(ToText(variables::Get("dest")), dest_);
+  EXPECT_EQ(s.DestEdit->EditText(), dest_);
+  EXPECT_TRUE(dest_box->hasFocus()) << "the keyboard user goes on from the box";
 }
 
 TEST_F(FolderPicking, ACancelledDialogLeavesTheRememberedFolderAlone) {
@@ -133,7 +158,7 @@ TEST_F(FolderPicking, ACancelledDialogLeavesTheRememberedFolderAlone) {
 TEST_F(FolderPicking, ALocationWithoutAPathEmptiesTheFolder) {
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
-  dialog_.Answer(QString());
+  dialog_.Answer(std::string());
   ClickBrowse(*s.SourceEdit);
   EXPECT_EQ(s.SourceEdit->EditText(), "");
   EXPECT_EQ(ToText(variables::Get("sourse")), "");
@@ -198,8 +223,8 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   ASSERT_TRUE(WaitForRunToEnd());
 
   ASSERT_EQ(disk.Copies().size(), 3u);
-  // The pass reports the files in the order of the source walk (the file
-  // system's own order), whatever order their copies ran in.
+  // The pass reports the files in the order of the source walk (name
+  // order), whatever order their copies ran in.
   std::vector<std::string> walk_order;
   int error = 0;
   auto search = fs::Default().OpenSearch(source_, error);
@@ -208,6 +233,7 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
     if (entry.name != "." && entry.name != "..") walk_order.push_back(source_ + "/" + entry.name);
   }
   ASSERT_EQ(walk_order.size(), 3u);
+  std::sort(walk_order.begin(), walk_order.end());
   std::string expected;
   for (const std::string& source : walk_order) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
   EXPECT_EQ(s.ErrorMemo->Text(), expected);
@@ -222,10 +248,10 @@ TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
 
-  QLineEdit* edit = s.SourceEdit->Edit();
+  QLineEdit* edit = EditOf(*s.SourceEdit);
   edit->setFocus();
   edit->selectAll();
-  QTest::keyClicks(edit, ui::PathToQt(typed));
+  QTest::keyClicks(edit, ui::qt::PathToQt(typed));
   ASSERT_EQ(s.SourceEdit->EditText(), typed);
 
   Click(*s.CopyButton);
@@ -257,7 +283,7 @@ TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
 
 TEST_F(WindowRunThreading, TheErrorListIsClearedWhenTheDelayEndsNotAtTheClick) {
   TClassMainForm_5A05D00& s = BuildAndStart();  // no settings: no source folder
-  s.ErrorMemo->Edit()->setPlainText(QStringLiteral("typed by the user"));
+  EditOf(*s.ErrorMemo)->setPlainText(QStringLiteral("typed by the user"));
 
   QElapsedTimer since_click;
   since_click.start();
@@ -288,7 +314,7 @@ TEST_F(WindowRunThreading, AfterARunTheNextOnePutsAnEmptyLineBelowItsErrors) {
   ASSERT_EQ(s.ErrorMemo->Text(), "");
 
   const std::string missing = folder_.Path("gone");
-  dialog_.Answer(ui::PathToQt(missing));
+  dialog_.Answer(missing);
   ClickBrowse(*s.SourceEdit);
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
@@ -349,7 +375,7 @@ TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPart
   // The file was loaded at the start; a save would overwrite this.
   WriteSettings("[path]\nsourse=untouched\n");
   EXPECT_FALSE(CloseWindow());
-  EXPECT_TRUE(s.MainForm->Window()->isVisible());
+  EXPECT_TRUE(WindowOf(*s.MainForm)->isVisible());
   EXPECT_EQ(Settings(), "[path]\nsourse=untouched\n") << "a refused close saves nothing";
 
   Click(*s.CancelButton);
@@ -413,7 +439,7 @@ TEST_F(EarlyCloseThreading, CloseDuringTheDelayIsAcceptedAndNoRunFollows) {
   ASSERT_TRUE(s.Worker->Running());
   ASSERT_TRUE(CloseWindow());
   const bool closed_within_the_delay = since_click.elapsed() < 900;
-  EXPECT_FALSE(s.MainForm->Window()->isVisible());
+  EXPECT_FALSE(WindowOf(*s.MainForm)->isVisible());
   EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
   DestroyOpeningTheGate();
   if (closed_within_the_delay) {
@@ -439,6 +465,59 @@ TEST_F(EarlyCloseThreading, CloseDuringTheScanIsAcceptedAndTheTeardownEndsTheSca
   EXPECT_EQ(disk_.SearchesOf(source_ + "/a/deeper"), 0);
   EXPECT_TRUE(disk_.Copies().empty());
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// "Cancel" before the pass calls the coming run off; a later "Copy" runs as
+// if it had never been pressed.
+using CancelBeforeThePassThreading = EarlyClose;
+
+TEST_F(CancelBeforeThePassThreading, CancelDuringTheDelayStartsNoRun) {
+  // Should the machine stall past the delay, the scan waits at the gate, and
+  // the cancel lands there instead: still no pass.
+  disk_.CloseScanGateAt(source_);
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  EditOf(*s.ErrorMemo)->setPlainText(QStringLiteral("from before"));
+  Click(*s.CopyButton);
+  Click(*s.CancelButton);
+  disk_.OpenScanGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+  EXPECT_TRUE(variables::Get("Close").IsEmpty()) << "no pass ever began";
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  if (disk_.SearchesOf(source_) == 0) {
+    EXPECT_EQ(s.ErrorMemo->Text(), "from before") << "the run never reached its first step";
+  }
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"a/", "a/deeper/", "a/deeper/two.txt", "a/one.txt",
+                                                           "top.txt"}));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+}
+
+TEST_F(CancelBeforeThePassThreading, CancelDuringTheScanEndsItWhereItStandsAndStartsNoPass) {
+  disk_.CloseScanGateAt(source_ + "/a");
+  TClassMainForm_5A05D00& s = StartOn(disk_);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk_.AtScanGate(); }));
+  Click(*s.CancelButton);
+  disk_.OpenScanGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(disk_.SearchesOf(source_ + "/a/deeper"), 0) << "the walk ended where it stood";
+  EXPECT_TRUE(disk_.Copies().empty());
+  EXPECT_TRUE(folder_.Entries("dst").empty());
+  EXPECT_TRUE(variables::Get("Close").IsEmpty());
+  EXPECT_EQ(s.StatusLine->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "") << "cleared when the delay ended, as for any run";
+  EXPECT_EQ(s.TotalProgress->Position(), 0);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(disk_.Copies().size(), 3u);
+  EXPECT_EQ(folder_.Read("dst/a/deeper/two.txt"), "2");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
 }
 
 }  // namespace

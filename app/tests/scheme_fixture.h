@@ -24,7 +24,8 @@
 #include "platform/links/variables.h"
 #include "platform/profile/system_folders.h"
 #include "platform/ui/folder_dialog.h"
-#include "platform/ui/testing/wait_for.h"
+#include "platform/ui/qt/testing/wait_for.h"
+#include "platform/ui/qt/tests/kind_widgets.h"
 
 namespace replivo::testing {
 
@@ -32,7 +33,7 @@ namespace replivo::testing {
 // passes; returns whether it holds.
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  return ui::testing::WaitFor(done, timeout);
+  return ui::qt::testing::WaitFor(done, timeout);
 }
 
 class SchemeTest : public ::testing::Test {

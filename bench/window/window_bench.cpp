@@ -81,9 +81,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/folder_dialog.h"
-#include "platform/ui/qt_host.h"
+#include "platform/ui/qt/qt_host.h"
+#include "platform/ui/qt/tests/kind_widgets.h"
 #include "platform/ui/testing/scripted_folder_dialog.h"
-#include "platform/ui/text_conversion.h"
+#include "platform/ui/qt/text_conversion.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ class DiagnosticHost final : public replivo::host::Host {
         const std::string sequence(text.substr(i, length));
         auto found = others_.find(sequence);
         if (found == others_.end()) {
-          const qreal advance = metrics_.horizontalAdvance(replivo::ui::PathToQt(sequence));
+          const qreal advance = metrics_.horizontalAdvance(replivo::ui::qt::PathToQt(sequence));
           found = others_.emplace(sequence, advance).first;
         }
         width += found->second;
@@ -250,7 +251,7 @@ class DiagnosticHost final : public replivo::host::Host {
 
   const Measure measure_;
   const QString font_description_;  // as the program's host takes it
-  replivo::ui::QtHost inner_;
+  replivo::ui::qt::QtHost inner_;
 };
 
 // Widths and shortened texts of every file's two paths: the program's
@@ -355,8 +356,8 @@ int main(int argc, char** argv) {
   replivo::profile::OverrideProgramFolder(program_folder.path().toStdString());
 
   replivo::testing::ScriptedFolderDialog dialog;
-  dialog.Answer(replivo::ui::PathToQt(source));
-  dialog.Answer(replivo::ui::PathToQt(dest));
+  dialog.Answer(source);
+  dialog.Answer(dest);
   replivo::ui::InstallFolderDialog(&dialog);
 
   auto scheme = std::make_unique<replivo::TClassMainForm_5A05D00>();
@@ -377,7 +378,7 @@ int main(int argc, char** argv) {
   QObject::connect(&close_when_idle, &QTimer::timeout, [&] {
     if (s.Worker->Running()) return;
     close_when_idle.stop();
-    s.MainForm->Window()->close();
+    replivo::ui::qt::WindowOf(*s.MainForm->Window())->close();
   });
   execute.Insert(s.Worker->onExecute);
   start.Insert(s.Updater->onStart);
@@ -413,17 +414,17 @@ int main(int argc, char** argv) {
   bool picked = false;
   replivo::StartMainForm();
   QTimer::singleShot(0, [&] {
-    QTest::mouseClick(s.SourceEdit->BrowseButton(), Qt::LeftButton);
-    QTest::mouseClick(s.DestEdit->BrowseButton(), Qt::LeftButton);
+    QTest::mouseClick(replivo::BrowseButtonOf(*s.SourceEdit), Qt::LeftButton);
+    QTest::mouseClick(replivo::BrowseButtonOf(*s.DestEdit), Qt::LeftButton);
     picked = s.SourceEdit->EditText() == source && s.DestEdit->EditText() == dest &&
              replivo::ToText(replivo::variables::Get("sourse")) == source &&
              replivo::ToText(replivo::variables::Get("dest")) == dest;
     if (!picked) {
       std::fprintf(stderr, "the folder boxes do not show the picked folders\n");
-      s.MainForm->Window()->close();
+      replivo::ui::qt::WindowOf(*s.MainForm->Window())->close();
       return;
     }
-    QTest::mouseClick(s.CopyButton->Button(), Qt::LeftButton);
+    QTest::mouseClick(replivo::ButtonOf(*s.CopyButton), Qt::LeftButton);
   });
   application.Run();  // ended by the window's accepted close
 

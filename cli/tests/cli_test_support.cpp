@@ -18,18 +18,50 @@ namespace replivo::cli::test {
 
 std::string CommandPath() { return REPLIVO_UPDATE_PATH; }
 
+static std::vector<std::string> WithCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{CommandPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 pid_t StartCommand(const std::vector<std::string>& args, int out_fd, int err_fd) {
-  std::vector<std::string> argv_strings{CommandPath()};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = StartProgram(WithCommand(args), {null, out_fd, err_fd});
+  close(null);
+  return pid;
+}
+
+std::optional<std::vector<std::string>> AsUnprivilegedUser() {
+  for (const char* path : {"/usr/bin/setpriv", "/bin/setpriv"}) {
+    if (access(path, X_OK) == 0) {
+      return std::vector<std::string>{path, "--reuid=" + std::to_string(kUnprivilegedUser),
+                                      "--regid=" + std::to_string(kUnprivilegedUser), "--clear-groups"};
+    }
+  }
+  return std::nullopt;
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv_strings, const std::array<int, 3>& standard) {
+  std::vector<std::string> copies = argv_strings;
   std::vector<char*> argv;
-  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  // Moved out of the way first, so that one given as 0, 1 or 2 survives the
+  // others' dup2 and close.
+  for (int fd = 0; fd < 3; ++fd) {
+    if (standard[fd] >= 0) posix_spawn_file_actions_adddup2(&actions, standard[fd], 10 + fd);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    if (standard[fd] >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, 10 + fd, fd);
+      posix_spawn_file_actions_addclose(&actions, 10 + fd);
+    } else {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+  }
   // The command decides about its signals itself, whatever the test runner
   // left blocked or ignored.
   posix_spawnattr_t attributes;
@@ -37,7 +69,7 @@ pid_t StartCommand(const std::vector<std::string>& args, int out_fd, int err_fd)
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGUSR2}) sigaddset(&defaults, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR2}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -112,13 +144,17 @@ std::string ReadToEnd(int fd) {
   return text;
 }
 
-Finished RunCommand(const std::vector<std::string>& args) {
+Finished RunCommand(const std::vector<std::string>& args) { return RunProgram(WithCommand(args)); }
+
+Finished RunProgram(const std::vector<std::string>& argv) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return {};
   }
-  const pid_t pid = StartCommand(args, out[1], err[1]);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = StartProgram(argv, {null, out[1], err[1]});
+  close(null);
   close(out[1]);
   close(err[1]);
   Finished finished;

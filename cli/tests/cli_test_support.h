@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,21 @@ struct Finished {
 // stdin from /dev/null, stdout and stderr captured. A child that outlives
 // kDeadline is killed and the test fails.
 Finished RunCommand(const std::vector<std::string>& args);
+// The same for any program: `argv` starts with its path.
+Finished RunProgram(const std::vector<std::string>& argv);
 
 // Starts replivo-update with its stdout and stderr on the given descriptors
 // (closed in the child only) and default signal handling.
 pid_t StartCommand(const std::vector<std::string>& args, int out_fd, int err_fd);
+// Starts the program `argv[0]` with the given descriptors as its 0, 1 and 2;
+// -1 leaves that one closed in the child. Signals as StartCommand.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::array<int, 3>& standard);
+
+// The start of a command line that runs the rest as the unprivileged user
+// 65534 with no groups, or nullopt when setpriv is not there. Tests run as
+// root, where permission bits alone never fail.
+std::optional<std::vector<std::string>> AsUnprivilegedUser();
+inline constexpr int kUnprivilegedUser = 65534;
 // Waits for `pid` until kDeadline; kills it and returns -SIGKILL after that.
 int WaitForExit(pid_t pid);
 

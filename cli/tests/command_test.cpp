@@ -2,8 +2,13 @@
 // --events stream, on real folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,20 +61,31 @@ struct RefusalCase {
   bool err_is_start;
 };
 
-TEST_F(CommandTest, RefusesBadCommandLinesAndMissingSourcesWithoutTouchingDest) {
-  const std::string usage = "Usage: replivo-update [--events] [--name-width N] SOURCE DEST\n";
+TEST_F(CommandTest, RefusesBadCommandLinesAndMissingFoldersWithOneLineAndTouchesNothing) {
+  const std::string usage = "Usage: replivo-update [OPTION]... SOURCE DEST\n";
+  const std::string try_help = "\nTry 'replivo-update --help' for more information.\n";
   const RefusalCase cases[] = {
-      {{}, 2, "", "replivo-update: SOURCE and DEST are both needed\n\n" + usage, true},
-      {{"{src}"}, 2, "", "replivo-update: SOURCE and DEST are both needed\n\n" + usage, true},
-      {{"{src}", "{dst}", "extra"}, 2, "", "replivo-update: only SOURCE and DEST may be given\n\n" + usage, true},
-      {{"--frob", "{src}", "{dst}"}, 2, "", "replivo-update: unknown option '--frob'\n\n" + usage, true},
-      {{"--name-width", "wide", "{src}", "{dst}"}, 2, "", "replivo-update: --name-width needs", true},
+      {{}, 2, "", "replivo-update: SOURCE and DEST are both needed" + try_help, false},
+      {{"{src}"}, 2, "", "replivo-update: SOURCE and DEST are both needed" + try_help, false},
+      {{"{src}", "{dst}", "extra"}, 2, "", "replivo-update: only SOURCE and DEST may be given" + try_help, false},
+      {{"--frob", "{src}", "{dst}"}, 2, "", "replivo-update: unknown option '--frob'" + try_help, false},
+      {{"-q", "--verbose", "{src}", "{dst}"}, 2, "",
+       "replivo-update: --quiet and --verbose cannot be used together" + try_help, false},
+      {{"--name-width", "wide", "{src}", "{dst}"}, 2, "",
+       "replivo-update: --name-width needs a whole number from 0 to 2147483647, not 'wide'" + try_help, false},
+      {{"--exclude-from", "{missing}", "{src}", "{dst}"}, 2, "",
+       "replivo-update: " + missing_ + ": No such file or directory\n", false},
       {{"--help"}, 0, usage, "", false},
       {{"{src}", "{dst}", "--help"}, 0, usage, "", false},
-      {{"{missing}", "{dst}"}, 2, "", "No folder " + missing_ + "\n", false},
-      {{"{file}", "{dst}"}, 2, "", "No folder " + file_ + "\n", false},
-      {{"--events", "{missing}", "{dst}"}, 2, "", "No folder " + missing_ + "\n", false},
-      {{"", "{dst}"}, 2, "", "No folder \n", false},
+      {{"--version"}, 0, "replivo-update 1.0.0\n", "", false},
+      {{"{missing}", "{dst}"}, 2, "", "replivo-update: No folder " + missing_ + "\n", false},
+      {{"{file}", "{dst}"}, 2, "", "replivo-update: No folder " + file_ + "\n", false},
+      {{"--events", "{missing}", "{dst}"}, 2, "", "replivo-update: No folder " + missing_ + "\n", false},
+      {{"", "{dst}"}, 2, "", "replivo-update: No folder \n", false},
+      // An empty DEST is no folder either (not the root, not the working
+      // folder).
+      {{"{src}", ""}, 2, "", "replivo-update: No folder \n", false},
+      {{"--events", "{src}", ""}, 2, "", "replivo-update: No folder \n", false},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -133,7 +149,7 @@ TEST_F(CommandTest, AFailedCopyIsAnErrorLineAndExitsOne) {
   test::MakeFolders(dst_ + "/a.txt");
   const Finished run = RunCommand({src_, dst_});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error code number: 21  " + src_ + "/a.txt\n");
+  EXPECT_EQ(run.err, "replivo-update: " + src_ + "/a.txt -> " + dst_ + "/a.txt: Is a directory (21)\n");
   EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "beta");
   EXPECT_EQ(Lines(run.out).at(2), "Errors:      1");
 }
@@ -144,7 +160,8 @@ TEST_F(CommandTest, ErrorLinesOnStderrAreEscapedLikeTheEventStream) {
   test::MakeFolders(dst_ + "/" + name);
   const Finished run = RunCommand({src_, dst_});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "Error code number: 21  " + src_ + "/two\\nlines\n");
+  EXPECT_EQ(run.err,
+            "replivo-update: " + src_ + "/two\\nlines -> " + dst_ + "/two\\nlines: Is a directory (21)\n");
 }
 
 TEST_F(CommandTest, EventStreamOfOneFile) {
@@ -225,6 +242,258 @@ TEST_F(CommandTest, EventStreamEscapesNamesToOneLine) {
   EXPECT_EQ(Lines(run.out).at(2), "file-names From - " + escaped + "\\r\\nTo - " + escaped);
   EXPECT_EQ(Lines(run.out).size(), 9u) << run.out;
   EXPECT_EQ(ReadFile(odd / "dst/" + name), "z");
+}
+
+// Everything below `folder`, and the folder itself: kind, content, mode and
+// modification time of each entry, by path relative to `folder`'s parent.
+fs::test::FolderState DeepSnapshot(const std::string& folder) {
+  fs::test::FolderState all;
+  const std::string parent = folder.substr(0, folder.rfind('/'));
+  const std::string name = folder.substr(parent.size() + 1);
+  all[name] = fs::test::SnapshotOf(parent).at(name);
+  for (const std::string& entry : TreeOf(folder)) {
+    if (!entry.ends_with("/")) continue;
+    for (auto& [inner, state] : fs::test::SnapshotOf(folder + "/" + entry)) all[name + "/" + entry + inner] = state;
+  }
+  for (auto& [inner, state] : fs::test::SnapshotOf(folder)) all[name + "/" + inner] = state;
+  return all;
+}
+
+// The "new PATH" / "update PATH" lines of an output, in their order.
+std::vector<std::string> ListedFiles(const std::string& out) {
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(out)) {
+    if (line.starts_with("new ") || line.starts_with("update ")) listed.push_back(line);
+  }
+  return listed;
+}
+
+// The line of a summary that starts with `label`.
+std::string SummaryLine(const std::string& out, const std::string& label) {
+  for (const std::string& line : Lines(out)) {
+    if (line.starts_with(label)) return line;
+  }
+  return "(no " + label + " line)";
+}
+
+TEST_F(CommandTest, ADryRunListsWhatARunCopiesAndWritesNothing) {
+  constexpr std::int64_t kOld = 946'684'800;  // 2000
+  WriteFile(src_ + "/sub/deep/new.bin", test::Pattern(4096));
+  WriteFile(src_ + "/big.bin", test::Pattern(std::size_t{3} << 20, 7));  // copied by the pass itself
+  WriteFile(src_ + "/newer.txt", "newer");
+  WriteFile(dst_ + "/newer.txt", "old");
+  SetMtime(dst_ + "/newer.txt", kOld);
+  WriteFile(src_ + "/same.txt", "same");
+  WriteFile(dst_ + "/same.txt", "same, kept");
+  SetMtime(src_ + "/same.txt", kOld);
+  SetMtime(dst_ + "/same.txt", kOld);
+  WriteFile(src_ + "/older.txt", "older");
+  SetMtime(src_ + "/older.txt", kOld);
+  WriteFile(dst_ + "/older.txt", "newer in dest");
+  WriteFile(dst_ + "/only-here.txt", "mine");
+  test::MakeFolders(dst_ + "/a.txt/in the way");  // the run fails on it, and the dry run says so
+  WriteFile(src_ + "/blocked/c.txt", "c");
+  WriteFile(dst_ + "/blocked", "a file where a folder should be");  // likewise
+  SetMtime(dst_, kOld);
+
+  const fs::test::FolderState before = DeepSnapshot(dst_);
+  const Finished dry = RunCommand({"-n", src_, dst_});
+  const std::string in_the_way =
+      "replivo-update: " + src_ + "/a.txt -> " + dst_ + "/a.txt: Is a directory (21)\n" +
+      "replivo-update: " + src_ + "/blocked/c.txt -> " + dst_ + "/blocked/c.txt: Not a directory (20)\n";
+  EXPECT_EQ(dry.exit_code, 1) << dry.err;
+  EXPECT_EQ(dry.err, in_the_way);
+  EXPECT_EQ(DeepSnapshot(dst_), before) << "the dry run changed the destination";
+
+  const Finished run = RunCommand({"--verbose", src_, dst_});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, in_the_way);
+
+  // The same files in the same order, with the same figures.
+  std::vector<std::string> expected = {"new sub/b.txt", "new sub/deep/new.bin", "new big.bin", "update newer.txt"};
+  std::vector<std::string> listed = ListedFiles(dry.out);
+  EXPECT_EQ(listed, ListedFiles(run.out));
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  const std::uint64_t bytes = 4 + 4096 + (std::uint64_t{3} << 20) + 5;
+  EXPECT_EQ(SummaryLine(dry.out, "Would copy:"), "Would copy:  4 files, 3.00 MiB (" + std::to_string(bytes) + " bytes)");
+  EXPECT_EQ(SummaryLine(run.out, "Copied:"), "Copied:      4 files, 3.00 MiB (" + std::to_string(bytes) + " bytes)");
+  EXPECT_EQ(SummaryLine(dry.out, "Files found:"), SummaryLine(run.out, "Files found:"));
+  EXPECT_EQ(ReadFile(dst_ + "/newer.txt"), "newer");
+  EXPECT_EQ(ReadFile(dst_ + "/same.txt"), "same, kept");
+
+  // Up to date now: a dry run lists nothing.
+  const Finished after = RunCommand({"--dry-run", src_, dst_});
+  EXPECT_EQ(ListedFiles(after.out), std::vector<std::string>{});
+  EXPECT_EQ(SummaryLine(after.out, "Would copy:"), "Would copy:  0 files, 0 B (0 bytes)");
+}
+
+TEST_F(CommandTest, ADryRunIntoAMissingDestinationMakesNoFolder) {
+  const Finished dry = RunCommand({"-n", src_, missing_ + "/deeper"});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  std::vector<std::string> listed = ListedFiles(dry.out);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"new a.txt", "new sub/b.txt"}));
+  EXPECT_FALSE(Exists(missing_));
+}
+
+TEST_F(CommandTest, QuietPrintsErrorLinesOnlyAndVerboseListsEachCopy) {
+  const Finished quiet = RunCommand({"-q", src_, dst_});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "beta");
+
+  // A name that would move a terminal's cursor is listed escaped.
+  WriteFile(src_ + "/odd\x1b[2J.txt", "odd");
+  test::MakeFolders(dst_ + "/sub/b.txt.d");
+  WriteFile(src_ + "/sub/b.txt.d", "in the way");
+  const Finished quiet_error = RunCommand({"--quiet", src_, dst_});
+  EXPECT_EQ(quiet_error.exit_code, 1);
+  EXPECT_EQ(quiet_error.out, "");
+  EXPECT_EQ(quiet_error.err,
+            "replivo-update: " + src_ + "/sub/b.txt.d -> " + dst_ + "/sub/b.txt.d: Is a directory (21)\n");
+
+  WriteFile(src_ + "/a.txt", "alpha, again");
+  SetMtime(src_ + "/a.txt", 1'900'000'000);  // 2030: newer than the copy
+  const Finished verbose = RunCommand({"-v", src_, dst_});
+  EXPECT_EQ(verbose.exit_code, 1);
+  EXPECT_EQ(ListedFiles(verbose.out), (std::vector<std::string>{"update a.txt"}));
+  EXPECT_EQ(Lines(verbose.out).at(1), "Files found: 4 in source, 3 in destination");
+  EXPECT_EQ(ReadFile(dst_ + "/a.txt"), "alpha, again");
+}
+
+struct FailFastCase {
+  std::vector<std::string> args;
+  std::string err;
+};
+
+TEST_F(CommandTest, ADestinationThatCannotWorkIsOneLineAndExitTwoBeforeAnyFile) {
+  for (int i = 0; i < 50; ++i) WriteFile(src_ + "/many/f" + std::to_string(i), "x");
+  const std::string too_long = tmp_ / std::string(300, 'n');
+  const FailFastCase cases[] = {
+      {{"{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
+      {{"{src}", "{file}/sub/deeper"}, "replivo-update: " + file_ + "/sub/deeper: Not a directory\n"},
+      {{"-n", "{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
+      {{"-n", "{src}", "{file}/sub"}, "replivo-update: " + file_ + "/sub: Not a directory\n"},
+      {{"--events", "{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
+      {{"-q", "{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
+      {{"{src}", too_long + "/below"}, "replivo-update: " + too_long + "/below: File name too long\n"},
+  };
+  for (const FailFastCase& c : cases) {
+    std::vector<std::string> args = Args(c.args);
+    for (std::string& arg : args) {
+      if (arg.starts_with("{file}")) arg = file_ + arg.substr(6);
+    }
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const Finished run = RunCommand(args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(file_), "not a folder");
+    EXPECT_FALSE(Exists(too_long));
+  }
+  // A missing DEST, and missing folders above it, are made.
+  const Finished made = RunCommand({"-q", src_, tmp_ / "new/and/deeper"});
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(ReadFile(tmp_ / "new/and/deeper/a.txt"), "alpha");
+}
+
+TEST_F(CommandTest, ErrorLinesNameBothPathsAndTheSystemsMessage) {
+  // A file where a destination folder has to be: the copies below it fail.
+  WriteFile(dst_ + "/sub", "a file");
+  const Finished not_folder = RunCommand({src_, dst_});
+  EXPECT_EQ(not_folder.exit_code, 1);
+  EXPECT_EQ(not_folder.err,
+            "replivo-update: " + src_ + "/sub/b.txt -> " + dst_ + "/sub/b.txt: Not a directory (20)\n");
+  // --events keeps the engine's own text.
+  const Finished events = RunCommand({"--events", src_, dst_});
+  EXPECT_EQ(events.exit_code, 1);
+  EXPECT_EQ(events.err, "");
+  const std::vector<std::string> lines = Lines(events.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "error Error code number: 20  " + src_ + "/sub/b.txt"),
+            lines.end())
+      << events.out;
+}
+
+// The tree and the command below run as the unprivileged user, with the
+// program copied where that user may start it.
+class UnprivilegedCommandTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    prefix_ = test::AsUnprivilegedUser();
+    if (!prefix_) GTEST_SKIP() << "setpriv is not installed: no unprivileged user to run the command as";
+    ASSERT_EQ(chmod(tmp_.path().c_str(), 0755), 0);
+    program_ = tmp_ / "replivo-update";
+    std::filesystem::copy_file(test::CommandPath(), program_);
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+    test::MakeFolders(dst_);
+    ASSERT_EQ(chown(dst_.c_str(), test::kUnprivilegedUser, test::kUnprivilegedUser), 0);
+  }
+
+  Finished RunUnprivileged(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = *prefix_;
+    argv.push_back(program_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::RunProgram(argv);
+  }
+
+  std::optional<std::vector<std::string>> prefix_;
+  std::string program_;
+};
+
+TEST_F(UnprivilegedCommandTest, ErrorLinesForWhatTheUserMayNotDo) {
+  WriteFile(src_ + "/secret.txt", "root only");
+  ASSERT_EQ(chmod((src_ + "/secret.txt").c_str(), 0600), 0);
+  test::MakeFolders(src_ + "/locked/inside");
+  WriteFile(src_ + "/locked/inside/f.txt", "f");
+  ASSERT_EQ(chmod((src_ + "/locked").c_str(), 0700), 0);
+
+  const Finished run = RunUnprivileged({src_, dst_});
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> errors = Lines(run.err);
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "replivo-update: " + src_ + "/locked: Permission denied (13)",
+                        "replivo-update: " + src_ + "/secret.txt -> " + dst_ + "/secret.txt: Permission denied (13)",
+                    }));
+  EXPECT_EQ(ReadFile(dst_ + "/a.txt"), "alpha");
+
+  // A destination the user may not make stops the command at once.
+  const Finished refused = RunUnprivileged({src_, tmp_ / "root's/dest"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err, "replivo-update: " + tmp_ / "root's/dest" + ": Permission denied\n");
+  EXPECT_FALSE(Exists(tmp_ / "root's"));
+}
+
+TEST_F(UnprivilegedCommandTest, AnExcludedFolderIsNeverOpened) {
+  // A folder the user cannot list: opening it is an error line.
+  test::MakeFolders(src_ + "/skip/locked");
+  WriteFile(src_ + "/skip/locked/f.txt", "f");
+  WriteFile(src_ + "/skip/open.txt", "o");
+  ASSERT_EQ(chmod((src_ + "/skip/locked").c_str(), 0700), 0);
+  const std::string error = "replivo-update: " + src_ + "/skip/locked: Permission denied (13)\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, error},
+      {{"--exclude", "skip"}, ""},
+      {{"--exclude", "locked/"}, ""},
+      {{"--exclude", "skip/locked"}, ""},
+      {{"--exclude", "skip/*"}, ""},
+      {{"--exclude", "locked/", "-n"}, ""},
+      // A pattern that matches the files in it does not keep it closed.
+      {{"--exclude", "skip/locked/*"}, error},
+      {{"--exclude", "*.txt"}, error},
+  };
+  for (const auto& [options, err] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-q", src_, dst_});
+    const Finished run = RunUnprivileged(args);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.exit_code, err.empty() ? 0 : 1);
+  }
 }
 
 }  // namespace

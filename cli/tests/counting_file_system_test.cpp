@@ -25,21 +25,21 @@ class MarkingFileSystem final : public fs::FileSystem {
     error = 77;
     return nullptr;
   }
-  std::optional<bool> IsDirectoryAt(const std::string&) override {
-    asked.push_back("IsDirectoryAt");
-    return true;
-  }
-  std::optional<fs::PathInfo> Info(const std::string&) override {
+  fs::Look Info(const std::string&) override {
     asked.push_back("Info");
-    return fs::PathInfo{false, {1234, 5}};
+    return fs::Look::Found(fs::PathInfo{true, {1234, 5}});
+  }
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int&) override {
+    asked.push_back("OpenFolder");
+    return std::make_unique<fs::Folder>(path);
+  }
+  fs::Look InfoAt(const fs::Folder&, const std::string&) override {
+    asked.push_back("InfoAt");
+    return fs::Look::Missing(ENOENT);
   }
   int MakeFolder(const std::string&) override {
     asked.push_back("MakeFolder");
     return 78;
-  }
-  std::optional<fs::FileTime> LastWriteTime(const std::string&) override {
-    asked.push_back("LastWriteTime");
-    return fs::FileTime{4321, 6};
   }
   int CopyFile(const std::string&, const std::string&, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>*) override {
@@ -55,17 +55,18 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
   int error = 0;
   EXPECT_EQ(disk.OpenSearch("/x", error), nullptr);
   EXPECT_EQ(error, 77);
-  EXPECT_EQ(disk.IsDirectoryAt("/x"), true);
-  // Info above all: the pass asks it for every file, and the base's
-  // fallback would take two looks at the disk instead of one.
-  const std::optional<fs::PathInfo> info = disk.Info("/x");
+  // Info above all: the pass asks it for every file, and the relative forms
+  // too, which the base would answer through Info of a joined path.
+  const fs::Look info = disk.Info("/x");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->last_write.seconds, 1234);
+  const std::unique_ptr<fs::Folder> folder = disk.OpenFolder("/x", error);
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(disk.InfoAt(*folder, "y").missing());
   EXPECT_EQ(disk.MakeFolder("/x"), 78);
-  EXPECT_EQ(disk.LastWriteTime("/x")->seconds, 4321);
   EXPECT_EQ(disk.CopyFile("/x", "/y", nullptr, nullptr), 79);
-  EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "IsDirectoryAt", "Info", "MakeFolder",
-                                                   "LastWriteTime", "CopyFile"}));
+  EXPECT_EQ(target.asked,
+            (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder", "CopyFile"}));
   EXPECT_EQ(disk.FilesCopied(), 0u);  // the copy failed
 }
 

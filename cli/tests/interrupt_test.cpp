@@ -1,6 +1,7 @@
-// SIGINT and SIGTERM during a copy: the copy is abandoned cleanly, its error
+// The stop signals during a copy: the copy is abandoned cleanly, its error
 // line and the end events come out, the command exits 128 + the signal, and
-// nothing partial is left under the destination's name.
+// nothing partial is left under the destination's name. And SIGINT during
+// the inventory of a large tree, which must end the walk itself.
 //
 // The copy is held in place without any timing: the command's stdout is a
 // one-page pipe that the test fills beforehand, leaving room for exactly the
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -65,7 +67,10 @@ TEST(InterruptThreadingTest, AStopDuringACopyLeavesNothingPartialBehind) {
   const InterruptCase cases[] = {
       {SIGINT, 130, false},
       {SIGTERM, 143, false},
+      {SIGHUP, 129, false},  // the terminal or the ssh session went away
+      {SIGQUIT, 131, false},
       {SIGINT, 130, true},
+      {SIGHUP, 129, true},
   };
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "signal " << c.signal << (c.older_copy_exists ? ", older copy" : ""));
@@ -145,6 +150,54 @@ TEST(InterruptThreadingTest, AStopDuringACopyLeavesNothingPartialBehind) {
       EXPECT_EQ(TreeOf(dst), std::vector<std::string>{}) << "a partial or temporary file was left";
     }
   }
+}
+
+TEST(InterruptThreadingTest, SigintDuringTheScanEndsTheWalkItself) {
+  // A tree of 10^5 files made of 50 links: each of five levels holds ten
+  // links to the next, the last one file. The walk follows every link
+  // (none leads back to a folder it stands in), so it lists 100,000 paths
+  // and takes a good while; the stop has to end it, not wait for it.
+  constexpr int kLevels = 6;
+  constexpr std::size_t kFiles = 100'000;
+  TempFolder tmp;
+  for (int level = 1; level <= kLevels; ++level) MakeFolders(tmp / "l" + std::to_string(level));
+  for (int level = 1; level < kLevels; ++level) {
+    for (int link = 0; link < 10; ++link) {
+      const std::string path = tmp / "l" + std::to_string(level) + "/a" + std::to_string(link);
+      ASSERT_EQ(symlink((tmp / "l" + std::to_string(level + 1)).c_str(), path.c_str()), 0);
+    }
+  }
+  WriteFile(tmp / "l" + std::to_string(kLevels) + "/f", "f");
+  const std::string src = tmp / "l1";
+  const std::string dst = tmp / "dst";
+
+  int out[2], err[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const pid_t pid = StartCommand({src, dst}, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  ASSERT_GT(pid, 0);
+  // The destination is made just before the walk begins.
+  ASSERT_TRUE(WaitUntil([&] { return Exists(dst); })) << "the command never got to its walk";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+
+  const std::string output = ReadToEnd(out[0]);
+  const std::string errors = ReadToEnd(err[0]);
+  close(out[0]);
+  close(err[0]);
+  EXPECT_EQ(WaitForExit(pid), 130);
+  // No error line: folders the stopped walk did not list are no failure.
+  EXPECT_EQ(errors, "");
+  const std::vector<std::string> lines = Lines(output);
+  ASSERT_EQ(lines.size(), 5u) << output;
+  std::size_t found = kFiles;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "Files found: %zu in source", &found), 1) << lines[0];
+  EXPECT_LT(found, kFiles) << "the walk ran to its end before the stop was made";
+  EXPECT_EQ(lines[1], "Copied:      0 files, 0 B (0 bytes)");
+  EXPECT_EQ(lines[4], "Stopped by SIGINT");
+  EXPECT_EQ(TreeOf(dst), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -58,17 +58,43 @@ ProgressState StateFor(std::string_view current) {
   state.handled = 4213;
   state.total = 10000;
   state.bytes = 12'900'000;
-  state.seconds = 2.0;
+  state.rate = 6'450'000;
+  state.seconds_left = 42;
   state.current = current;
   state.file_percent = 67;
   return state;
 }
 
-TEST(ProgressLineTest, ShowsEveryFigureOnAWideTerminal) {
-  EXPECT_EQ(ProgressLine(StateFor("/photos/2023/img_0042.jpg"), 100),
-            " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  /photos/2023/img_0042.jpg   67%");
-  // Between files (the start, the end) there is no file to show.
-  EXPECT_EQ(ProgressLine(StateFor(""), 100), " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s");
+TEST(ProgressLineTest, WholeFieldsGiveWayFromTheRightTheFileFirst) {
+  const std::string path = "/photos/2023/img_0042.jpg";
+  const std::pair<int, std::string> cases[] = {
+      {200, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  /photos/2023/img_0042.jpg   67%"},
+      // Too narrow for the whole path: its folders give way, then the front
+      // of its name, then the file goes.
+      {81, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  /.../img_0042.jpg   67%"},
+      {80, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  .../img_0042.jpg   67%"},
+      {72, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  ...2.jpg   67%"},
+      {71, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left"},
+      {56, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left"},
+      {55, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s"},
+      {45, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s"},
+      {41, " 42%  4213/10000 files  12.3 MiB"},
+      {40, " 42%  4213/10000 files  12.3 MiB"},
+      {23, " 42%  4213/10000 files"},
+      {22, " 42%"},
+      {20, " 42%"},
+      {5, " 42%"},
+      {4, ""},
+      {0, ""},
+  };
+  for (const auto& [columns, expected] : cases) {
+    EXPECT_EQ(ProgressLine(StateFor(path), columns), expected) << columns << " columns";
+  }
+  // Between files (the start, the end) there is no file to show; before the
+  // estimate can be told there is no time left.
+  ProgressState early = StateFor("");
+  early.seconds_left.reset();
+  EXPECT_EQ(ProgressLine(early, 200), " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s");
 }
 
 TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
@@ -83,14 +109,50 @@ TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
       EXPECT_LE(TextWidth(nullptr, line), std::max(columns - 1, 0)) << line;
       for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
       if (columns >= 80) {
-        EXPECT_EQ(line.rfind(" 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  ", 0), 0u) << line;
-        EXPECT_TRUE(line.ends_with("  67%")) << line;
+        EXPECT_EQ(line.rfind(" 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  ", 0), 0u) << line;
+        EXPECT_TRUE(line.ends_with("   67%")) << line;
       }
     }
   }
   // The name, not the folders, survives a narrow line.
   const std::string line = ProgressLine(StateFor(long_path), 80);
-  EXPECT_NE(line.find(std::string(10, 'n') + ".dat   67%"), std::string::npos) << line;
+  EXPECT_NE(line.find(std::string(8, 'n') + ".dat   67%"), std::string::npos) << line;
+}
+
+TEST(RateMeterTest, TellsTheRateOfTheLastFewSecondsOnly) {
+  using std::chrono::milliseconds;
+  RateMeter meter;
+  const RateMeter::Clock::time_point start{};
+  EXPECT_EQ(meter.Rate(), 0u);
+  meter.Sample(start, 0);
+  EXPECT_EQ(meter.Rate(), 0u) << "one sample is no rate";
+  // 10 MB/s for ten seconds, then nothing moves for three.
+  for (int tenth = 1; tenth <= 100; ++tenth) meter.Sample(start + milliseconds(100 * tenth), 1'000'000u * tenth);
+  EXPECT_EQ(meter.Rate(), 10'000'000u);
+  for (int tenth = 101; tenth <= 130; ++tenth) meter.Sample(start + milliseconds(100 * tenth), 100'000'000u);
+  // The window holds 2 s of the copying and 3 s of the stall: 20 MB in 5 s,
+  // where the average since the start would say 100 MB in 13 s.
+  EXPECT_EQ(meter.Rate(), 4'000'000u);
+  for (int tenth = 131; tenth <= 200; ++tenth) meter.Sample(start + milliseconds(100 * tenth), 100'000'000u);
+  EXPECT_EQ(meter.Rate(), 0u);
+}
+
+TEST(SecondsLeftTest, OnlyOnceItCanBeTold) {
+  EXPECT_EQ(SecondsLeft(2.9, 50, 100), std::nullopt) << "too early";
+  EXPECT_EQ(SecondsLeft(10, 0, 100), std::nullopt) << "nothing done yet";
+  EXPECT_EQ(SecondsLeft(10, 1, 0), std::nullopt);
+  EXPECT_DOUBLE_EQ(*SecondsLeft(3, 25, 100), 9);
+  // One file of one, a quarter of it copied.
+  EXPECT_DOUBLE_EQ(*SecondsLeft(30, 0.25, 1), 90);
+  EXPECT_DOUBLE_EQ(*SecondsLeft(30, 100, 100), 0);
+}
+
+TEST(FormatDurationTest, MinutesAndSecondsThenHours) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0:00"}, {0.2, "0:01"}, {59.5, "1:00"}, {754, "12:34"}, {3599, "59:59"}, {3723, "1:02:03"},
+      {100 * 3600, "100:00:00"}, {-5, "0:00"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 }
 
 }  // namespace

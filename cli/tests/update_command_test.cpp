@@ -13,6 +13,7 @@
 
 #include "cli/tests/cli_test_support.h"
 #include "engine/shorten_path.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::cli {
 namespace {
@@ -94,16 +95,17 @@ TEST_F(UpdateCommandTest, AStopBeforeThePassHandlesNoFile) {
     ftruncate(out_.fd(), 0);
     lseek(out_.fd(), 0, SEEK_SET);
     UpdateCommand command(OptionsFor(events), console, [] { return 80; });
-    command.Interrupt(SIGINT);  // the signal came while the trees were scanned
+    command.Interrupt(SIGINT);  // the signal came before the trees were scanned
     command.Interrupt(SIGTERM);  // only the first counts
     EXPECT_EQ(command.Execute(), 130);
-    EXPECT_EQ(TreeOf(tmp_ / "dst"), std::vector<std::string>{});
+    EXPECT_FALSE(test::Exists(tmp_ / "dst")) << "a stopped run made its destination";
     if (events) {
       EXPECT_EQ(out_.Text(), "end\nstart\nend\nfile-names \nprogress 0\nerror \n");
     } else {
       const std::vector<std::string> lines = Lines(out_.Text());
       ASSERT_EQ(lines.size(), 5u);
-      EXPECT_EQ(lines[0], "Files found: 1 in source, 0 in destination");
+      // The stop reached the walk: not even the one file was listed.
+      EXPECT_EQ(lines[0], "Files found: 0 in source, 0 in destination");
       EXPECT_EQ(lines[1], "Copied:      0 files, 0 B (0 bytes)");
       EXPECT_EQ(lines[4], "Stopped by SIGINT");
     }
@@ -122,27 +124,19 @@ TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {
 
 // Stops the command from another thread the moment the engine starts a copy,
 // and lets that copy, and any other, go on only once the stop has returned.
-class StopOnFirstCopy final : public fs::FileSystem {
+class StopOnFirstCopy final : public fs::FileSystemWrapper {
  public:
-  explicit StopOnFirstCopy(int signal) : signal_(signal) {}
+  explicit StopOnFirstCopy(int signal) : FileSystemWrapper(fs::Default()), signal_(signal) {}
   void Attach(UpdateCommand* command) { command_ = command; }
   int copies() const { return copies_.load(); }
 
-  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return fs::Default().OpenSearch(folder, error);
-  }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override { return fs::Default().IsDirectoryAt(path); }
-  int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
-    return fs::Default().LastWriteTime(path);
-  }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     {
       std::lock_guard lock(mutex_);
       if (copies_++ == 0) std::thread([this] { command_->Interrupt(signal_); }).join();
     }
-    return fs::Default().CopyFile(source, destination, progress, cancel);
+    return target().CopyFile(source, destination, progress, cancel);
   }
 
  private:
@@ -185,8 +179,8 @@ TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgre
       EXPECT_EQ(err_.Text(), "");
     } else {
       EXPECT_EQ(Lines(err_.Text()).size(), 1u);
-      EXPECT_EQ(err_.Text().rfind("Error code number: " + std::to_string(fs::kCancelledCode) + "  " + tmp_.path() + "/src/", 0), 0u)
-          << err_.Text();
+      EXPECT_EQ(err_.Text().rfind("replivo-update: " + tmp_.path() + "/src/", 0), 0u) << err_.Text();
+      EXPECT_TRUE(err_.Text().ends_with(": Operation canceled (" + std::to_string(ECANCELED) + ")\n")) << err_.Text();
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[2], "Errors:      1");
       EXPECT_EQ(lines[4], "Stopped by SIGTERM");

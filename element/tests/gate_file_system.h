@@ -1,7 +1,9 @@
-// The real disk with a gate: the search of one chosen folder waits until the
+// The real disk with gates: the search of one chosen folder waits until the
 // test opens the gate, so a test can act "during the scan" for certain
-// instead of racing a timer. Also counts the searches and copies that reach
-// the disk.
+// instead of racing a timer; and the first copy to report progress short of
+// its end can be held there, on whichever thread copies it, so a test can act
+// while that copy is truly half done. Also counts the searches and copies
+// that reach the disk.
 #pragma once
 
 #include <chrono>
@@ -10,11 +12,14 @@
 #include <string>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::testing {
 
-class GateFileSystem final : public fs::FileSystem {
+class GateFileSystem final : public fs::FileSystemWrapper {
  public:
+  GateFileSystem() : FileSystemWrapper(fs::Default()) {}
+
   // The next search of `folder` (with or without a trailing separator) waits
   // at the gate.
   void CloseGateAt(std::string folder) {
@@ -31,6 +36,24 @@ class GateFileSystem final : public fs::FileSystem {
   void OpenGate() {
     std::lock_guard lock(mutex_);
     open_ = true;
+    changed_.notify_all();
+  }
+
+  // The next copy that reports progress short of its end waits there (after
+  // passing the report on) until ReleaseCopy.
+  void HoldNextCopy() {
+    std::lock_guard lock(mutex_);
+    hold_copy_ = true;
+    copy_waiting_ = false;
+    copy_released_ = false;
+  }
+  bool WaitAtCopy(std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return copy_waiting_; });
+  }
+  void ReleaseCopy() {
+    std::lock_guard lock(mutex_);
+    copy_released_ = true;
     changed_.notify_all();
   }
 
@@ -54,14 +77,7 @@ class GateFileSystem final : public fs::FileSystem {
         changed_.wait(lock, [&] { return open_; });
       }
     }
-    return fs::Default().OpenSearch(folder, error);
-  }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override {
-    return fs::Default().IsDirectoryAt(path);
-  }
-  int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
-  std::optional<fs::FileTime> LastWriteTime(const std::string& path) override {
-    return fs::Default().LastWriteTime(path);
+    return target().OpenSearch(folder, error);
   }
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
@@ -69,7 +85,17 @@ class GateFileSystem final : public fs::FileSystem {
       std::lock_guard lock(mutex_);
       ++copies_;
     }
-    return fs::Default().CopyFile(source, destination, progress, cancel);
+    const fs::CopyProgress held = [&](std::int64_t total, std::int64_t copied) {
+      if (progress) progress(total, copied);
+      if (copied <= 0 || copied >= total) return;
+      std::unique_lock lock(mutex_);
+      if (!hold_copy_) return;
+      hold_copy_ = false;
+      copy_waiting_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return copy_released_; });
+    };
+    return target().CopyFile(source, destination, held, cancel);
   }
 
  private:
@@ -83,6 +109,9 @@ class GateFileSystem final : public fs::FileSystem {
   std::string gated_;
   bool waiting_ = false;
   bool open_ = false;
+  bool hold_copy_ = false;
+  bool copy_waiting_ = false;
+  bool copy_released_ = false;
   int searches_ = 0;
   int copies_ = 0;
 };

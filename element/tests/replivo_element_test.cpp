@@ -135,6 +135,42 @@ TEST_F(ElementTest, RefusesASourceThatIsNoFolder) {
   }
 }
 
+// An empty destination is refused like a missing source: one error line,
+// no engine, nothing written anywhere (it would stand for the root).
+TEST_F(ElementTest, RefusesAnEmptyDestination) {
+  tree.Write("S/x.txt", "hello");
+  const struct {
+    const char* name;
+    bool after_a_run;
+  } cases[] = {{"first start", false}, {"after a run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THIReplivo fresh;
+    Recorder lines;
+    lines.Attach(fresh);
+    fresh.NameWidth = kWide;
+    fresh.Source = tree.Path("S");
+    TData nothing;
+    if (c.after_a_run) {
+      fresh.Dest = tree.Path("D");
+      fresh.doStart(nothing, 0);
+      lines.Clear();
+    }
+    Provider dest{TData::String("")};
+    fresh.DestLink = dest.Link();
+    fresh.doStart(nothing, 0);
+    const Lines expected = c.after_a_run ? Lines{"onError \"\"", "onError \"No folder \""}
+                                         : Lines{"onError \"No folder \""};
+    EXPECT_EQ(lines.Lines(), expected);
+    EXPECT_EQ(dest.pulls, 1);
+    TData sentinel = TData::String("untouched");
+    fresh.SourceCount(sentinel, 0);
+    fresh.DestCount(sentinel, 1);
+    EXPECT_EQ(sentinel.sdata, "untouched") << "no engine is kept";
+    EXPECT_FALSE(fs::test::Exists("/x.txt")) << "nothing copied into the root";
+  }
+}
+
 // Which folder a start copies from, by the text rule: a bound provider's
 // answer wins unless it is a no-answer, even when it is empty.
 TEST_F(ElementTest, SourceFollowsTheTextRule) {
@@ -364,6 +400,36 @@ TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
     EXPECT_EQ(count.kind, kDataInteger);
     EXPECT_EQ(count.idata, 0) << "the scan opened no folder";
   }
+}
+
+// A run whose starter says it was stopped before it began (the thread
+// element's Stopped) does nothing at all: no line, no folder, and the last
+// run's engine stays the one that a stop reaches.
+TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
+  struct Starter {
+    int stopped = 0;
+    void Stopped(TData& data, std::uint16_t) { data = TData::Integer(stopped); }
+  } starter;
+  element.StoppedLink = EventLink::To<&Starter::Stopped>(&starter, 0);
+  tree.Write("S/a.txt", "a");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  Start();
+  ASSERT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
+
+  tree.Write("S/b.txt", "b");
+  starter.stopped = 1;
+  out.Clear();
+  Start();
+  EXPECT_EQ(out.Lines(), Lines{});
+  EXPECT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
+  Stop();
+  EXPECT_EQ(out.Lines(), Lines{"onEnd 0"}) << "the completed run's engine is still there";
+
+  starter.stopped = 0;
+  out.Clear();
+  Start();
+  EXPECT_EQ(tree.Entries("D"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(ElementTest, DestroyingTheElementWithAnEngineFiresNothing) {

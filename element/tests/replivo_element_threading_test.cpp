@@ -80,30 +80,23 @@ class ElementThreading : public ElementTest {
   }
   void TearDown() override {
     disk.OpenGate();
+    disk.ReleaseCopy();
     JoinWorker();
     ElementTest::TearDown();
   }
 
-  // Holds the worker inside the first report of a copy that has begun but
-  // not ended, runs `act` on this thread, then lets the worker go on and
-  // waits for doStart to return. `also` sees every output, on its thread.
+  // Holds the copy that first reports progress short of its end (on the
+  // thread that copies it, which need not be the pass's), runs `act` on this
+  // thread, then lets the copy go on and waits for doStart to return. `also`
+  // sees every output, on its thread.
   void ActDuringCopy(const std::function<void()>& act,
                      const std::function<void(const std::string&)>& also = nullptr) {
-    Signal copying, acted;
-    std::atomic<bool> first{true};
-    out.on_output = [&](const std::string& line) {
-      if (also) also(line);
-      if (line.rfind("onFileProgress ", 0) != 0 || line == "onFileProgress 100" ||
-          line == "onFileProgress 0" || !first.exchange(false)) {
-        return;
-      }
-      copying.Raise();
-      acted.Wait();
-    };
+    out.on_output = also;
+    disk.HoldNextCopy();
     StartOnWorker();
-    const bool held = copying.Wait();
+    const bool held = disk.WaitAtCopy();
     if (held) act();
-    acted.Raise();
+    disk.ReleaseCopy();
     JoinWorker();
     out.on_output = nullptr;
     ASSERT_TRUE(held) << "the copy never reported progress";
@@ -113,31 +106,36 @@ class ElementThreading : public ElementTest {
   std::thread worker;
 };
 
-TEST_F(ElementThreading, StopDuringTheScanDoesNothing) {
+// A stop while the run is being prepared calls it off: the walk ends where
+// it stands, no pass starts and the run's engine is never published.
+TEST_F(ElementThreading, StopDuringTheScanCallsTheRunOff) {
   tree.Write("S/a.txt", "a");
   tree.Write("S/sub/b.txt", "b");
+  tree.Write("S/sub/deeper/c.txt", "c");
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
   Start();  // a first engine, which the second start takes out of reach
+  tree.Write("S/new.txt", "new");
 
   out.Clear();
   disk.CloseGateAt(tree.Path("S/sub"));
   StartOnWorker();
   ASSERT_TRUE(disk.WaitAtGate());
   Stop();
-  TData sentinel = TData::String("untouched");
-  element.SourceCount(sentinel, 0);
-  element.DestCount(sentinel, 1);
-  EXPECT_EQ(sentinel.sdata, "untouched");
-  const Lines during_scan = out.Lines();
   disk.OpenGate();
   JoinWorker();
 
-  EXPECT_EQ(during_scan, Lines{"onError \"\""}) << "only the old engine's destruction";
-  const Lines all = out.Lines();
-  EXPECT_EQ(CountOf(all, "onEnd 0"), 1) << "the run went on unstopped";
-  EXPECT_EQ(all.back(), "onProgress 0");
-  EXPECT_EQ(PulledSourceCount().idata, 2);
+  EXPECT_EQ(out.Lines(), Lines{"onError \"\""}) << "only the old engine's destruction";
+  EXPECT_EQ(tree.Entries("D").count("new.txt"), 0u);
+  TData sentinel = TData::String("untouched");
+  element.SourceCount(sentinel, 0);
+  EXPECT_EQ(sentinel.sdata, "untouched") << "no engine was published";
+
+  // The next start is not called off.
+  out.Clear();
+  Start();
+  EXPECT_EQ(CountOf(out.Lines(), "onStart 1"), 1);
+  EXPECT_EQ(TempTree::Read(tree.Path("D/new.txt")), "new");
 }
 
 // Receivers of onEnd read the counts on the thread that fires it: both the
@@ -237,13 +235,24 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
   // The hammering stops fire onEnd by the thousand: counted, not recorded.
   EndCounter ends;
   element.onEnd = EventLink::To<&EndCounter::Take>(&ends, 0);
+  // Stops are aimed at passes: one that lands while a run is prepared calls
+  // that run off, which the stray one after a pass sometimes does.
+  struct PassWatch {
+    std::atomic<int> starts{0};
+    std::atomic<bool> in_pass{false};
+    void Take(TData&, std::uint16_t) {
+      ++starts;
+      in_pass = true;
+    }
+  } passes;
+  element.onStart = EventLink::To<&PassWatch::Take>(&passes, 0);
 
   std::atomic<bool> done{false};
   std::atomic<int> bad_counts{0};
   auto hammer = [&] {
     while (!done.load()) {
       TData nothing;
-      element.doStop(nothing, 1);
+      if (passes.in_pass.load()) element.doStop(nothing, 1);
       TData source;
       element.SourceCount(source, 0);
       if (!source.IsEmpty() && source.idata != kFiles) ++bad_counts;
@@ -253,9 +262,17 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
       std::this_thread::yield();
     }
   };
+  // A stray stop can call the last run off too; that run's start still
+  // destroyed the engine of the pass before it.
+  std::atomic<bool> last_ran{true};
   std::thread first(hammer), second(hammer);
   worker = std::thread([&] {
-    for (int i = 0; i < kStarts; ++i) Start();
+    for (int i = 0; i < kStarts; ++i) {
+      const int before = passes.starts.load();
+      Start();
+      passes.in_pass = false;
+      last_ran = passes.starts.load() != before;
+    }
     done.store(true);
   });
   JoinWorker();
@@ -263,9 +280,10 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
   second.join();
 
   EXPECT_EQ(bad_counts.load(), 0);
-  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), kStarts - 1) << "every old engine was destroyed";
-  EXPECT_EQ(CountOf(out.Lines(), "onStart 1"), kStarts);
-  EXPECT_GE(ends.count.load(), kStarts) << "at least each pass's own end";
+  ASSERT_GE(passes.starts.load(), kStarts / 2) << "most runs got to their pass";
+  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - (last_ran.load() ? 1 : 0))
+      << "every engine that ran was destroyed by the next start that got past its first step";
+  EXPECT_GE(ends.count.load(), passes.starts.load()) << "at least each pass's own end";
 }
 
 }  // namespace

@@ -78,14 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
                           calls.LimitTransfers(16 * 1024);
                           calls.FailReadsAfter(100 * 1024);
                         }},
+            // A new file is linked into place, an update renamed over the older copy.
             FailureCase{"rename_fails", EXDEV,
                         [](fs::FaultyPosixCalls& calls, const std::string&) {
                           calls.Fail(fs::PosixCall::kRename, EXDEV);
+                          calls.Fail(fs::PosixCall::kLink, EXDEV);
                         }},
             FailureCase{"source_vanishes", ENOENT,
                         [](fs::FaultyPosixCalls& calls, const std::string& source) {
                           calls.SetHook([source](fs::PosixCall call, const char* path) {
-                            if (call == fs::PosixCall::kStat && path != nullptr && source == path) {
+                            if (call == fs::PosixCall::kOpenSource && path != nullptr && source == path) {
                               ::unlink(path);
                             }
                           });

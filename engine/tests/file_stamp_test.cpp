@@ -1,16 +1,23 @@
 #include "engine/file_stamp.h"
 
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/replivo.h"
+#include "engine/tests/event_log.h"
 #include "engine/tests/test_tree.h"
 
 namespace replivo {
 namespace {
 
-using test::LocalTime;
+using test::UtcTime;
 
 fs::FileTime At(std::int64_t seconds, std::int32_t nanoseconds = 0) { return {seconds, nanoseconds}; }
 
@@ -20,16 +27,16 @@ struct StampCase {
   std::uint32_t stamp;  // 0xFFFFFFFF: -1
 };
 
-class StampOfLocalTimes : public ::testing::TestWithParam<StampCase> {};
+class StampOfUtcTimes : public ::testing::TestWithParam<StampCase> {};
 
-TEST_P(StampOfLocalTimes, PacksTheFatDateAndTime) {
+TEST_P(StampOfUtcTimes, PacksTheFatDateAndTime) {
   const StampCase& c = GetParam();
-  const std::int64_t seconds = LocalTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
+  const std::int64_t seconds = UtcTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
   EXPECT_EQ(static_cast<std::uint32_t>(StampOf(At(seconds))), c.stamp) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Times, StampOfLocalTimes,
+    Times, StampOfUtcTimes,
     ::testing::Values(StampCase{"first slot of 1980", 1980, 1, 1, 0, 0, 0, 0x00210000},
                       StampCase{"second 1 shares slot 0", 1980, 1, 1, 0, 0, 1, 0x00210000},
                       StampCase{"second 2 is the next slot", 1980, 1, 1, 0, 0, 2, 0x00210001},
@@ -40,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"after 2107", 2108, 1, 1, 0, 0, 0, 0xFFFFFFFF}));
 
 TEST(StampOf, NanosecondsDoNotMatterAndMissingIsMinusOne) {
-  const std::int64_t even = LocalTime(2020, 5, 5, 10, 0, 0);
+  const std::int64_t even = UtcTime(2020, 5, 5, 10, 0, 0);
   EXPECT_EQ(StampOf(At(even, 999999999)), StampOf(At(even + 1, 999999999)));
   EXPECT_NE(StampOf(At(even + 1, 999999999)), StampOf(At(even + 2)));
   EXPECT_EQ(StampOf(std::nullopt), -1);
@@ -53,8 +60,8 @@ TEST(StampDifference, WrapsAroundIn32Bits) {
   EXPECT_EQ(StampDifference(INT32_MIN, 1), INT32_MAX);
   EXPECT_EQ(StampDifference(INT32_MAX, -1), INT32_MIN);
   // A stamp of 2050 has the top bit set and still counts as newer than 2020.
-  const std::int32_t y2050 = StampOf(At(LocalTime(2050, 1, 1)));
-  const std::int32_t y2020 = StampOf(At(LocalTime(2020, 1, 1)));
+  const std::int32_t y2050 = StampOf(At(UtcTime(2050, 1, 1)));
+  const std::int32_t y2020 = StampOf(At(UtcTime(2020, 1, 1)));
   ASSERT_LT(y2050, 0);
   EXPECT_GT(StampDifference(y2050, y2020), 0);
   EXPECT_LT(StampDifference(y2020, y2050), 0);
@@ -64,7 +71,7 @@ TEST(FileStamp, ReadsTheDisk) {
   test::TempTree tree;
   const std::string file = tree / "f.txt";
   test::WriteFile(file, "x");
-  const std::int64_t when = LocalTime(2021, 3, 4, 5, 6, 8);
+  const std::int64_t when = UtcTime(2021, 3, 4, 5, 6, 8);
   test::SetMtime(file, when);
   EXPECT_EQ(FileStamp(fs::Default(), file), StampOf(At(when)));
   EXPECT_EQ(FileStamp(fs::Default(), tree / "missing"), -1);
@@ -73,6 +80,66 @@ TEST(FileStamp, ReadsTheDisk) {
   EXPECT_EQ(FileStamp(fs::Default(), tree / "folder"), -1) << "a folder has no stamp";
   test::MakeLink(file, tree / "link");
   EXPECT_EQ(FileStamp(fs::Default(), tree / "link"), StampOf(At(when))) << "a link gives its target's stamp";
+}
+
+// Sets the process's time zone for the object's life.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    had_ = std::getenv("TZ") != nullptr;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (had_) {
+      ::setenv("TZ", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+int LocalHour(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  return local.tm_hour * 100 + local.tm_min;
+}
+
+// When New York's clocks went back on 5 November 2023, 01:00 to 02:00 came
+// twice. A backup at 01:50 (summer time) and an edit twenty minutes later,
+// at 01:10 (winter time): the edit is newer, though the clock shows an
+// earlier time.
+TEST(StampInTheRepeatedHour, AnEditAfterTheBackupIsNewer) {
+  if (::access("/usr/share/zoneinfo/America/New_York", R_OK) != 0) {
+    GTEST_SKIP() << "no time zone data for America/New_York (Debian package tzdata)";
+  }
+  TimeZone zone("America/New_York");
+  const std::int64_t backup = UtcTime(2023, 11, 5, 5, 50);  // 01:50 EDT
+  const std::int64_t edit = UtcTime(2023, 11, 5, 6, 10);    // 01:10 EST
+  ASSERT_EQ(LocalHour(backup), 150) << "the zone is not in effect";
+  ASSERT_EQ(LocalHour(edit), 110);
+  EXPECT_GT(StampDifference(StampOf(At(edit)), StampOf(At(backup))), 0);
+  EXPECT_LT(StampDifference(StampOf(At(backup)), StampOf(At(edit))), 0);
+
+  // And through a run: the edited file is copied over its backup.
+  test::TempTree tree;
+  test::WriteFile(tree / "src/report.txt", "edited");
+  test::WriteFile(tree / "dest/report.txt", "backup");
+  test::SetMtime(tree / "src/report.txt", edit);
+  test::SetMtime(tree / "dest/report.txt", backup);
+  test::EventLog log;
+  TReplivo engine(tree / "src", tree / "dest");
+  log.Bind(engine);
+  engine.Run();
+  EXPECT_TRUE(log.Lines("error").empty());
+  EXPECT_EQ(test::ReadFile(tree / "dest/report.txt"), "edited");
 }
 
 }  // namespace

@@ -85,5 +85,61 @@ TEST(PathList, ManyFoldersAndFiles) {
   for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(list.At(i), expected[i]) << i;
 }
 
+// The walk's way in: folders made as parent + part, entries added to them.
+TEST(PathList, FoldersAsParentAndPartGiveFullPrefixes) {
+  PathList list;
+  const auto root = list.AddFolder(PathList::kNoFolder, "/src/");
+  const auto a = list.AddFolder(root, "a/");
+  const auto ab = list.AddFolder(a, "b/");
+  const auto empty = list.AddFolder(ab, "never-used/");
+  const auto c = list.AddFolder(root, "c/");
+  list.Add(root, "top");
+  list.Add(ab, "deep");
+  list.Add(a, "mid");
+  list.Add(c, "side");
+  list.Add(root, "last");
+  EXPECT_EQ(AllOf(list), (std::vector<std::string>{"/src/top", "/src/a/b/deep", "/src/a/mid", "/src/c/side",
+                                                   "/src/last"}));
+  EXPECT_EQ(list.FolderOf(1), ab);
+  EXPECT_EQ(list.FolderOf(4), root);
+  EXPECT_EQ(list.NameOf(2), "mid");
+  std::string prefix;
+  list.PrefixOf(empty, prefix);
+  EXPECT_EQ(prefix, "/src/a/b/never-used/");
+  EXPECT_EQ(list.FolderCount(), 5u);
+}
+
+// Names fill fixed blocks: entries on both sides of every block boundary,
+// an empty name where a block is exactly full, and names longer than a
+// block, which get blocks of their own.
+TEST(PathList, NamesAcrossBlockBoundaries) {
+  const struct {
+    const char* what;
+    std::vector<std::size_t> sizes;  // repeated until the list holds `count`
+    std::size_t count;
+  } cases[] = {
+      {"small names", {25}, 20000},
+      {"sizes that fill a block exactly", {16, 0, 16, 0}, 20000},
+      {"names longer than a block", {10, 70000, 3, 200000, 0}, 40},
+  };
+  for (const auto& c : cases) {
+    PathList list;
+    const auto folder = list.AddFolder(PathList::kNoFolder, "/f/");
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      std::string name(c.sizes[i % c.sizes.size()], 'a');
+      for (std::size_t k = 0; k < name.size(); k += 7) name[k] = static_cast<char>('a' + (i + k) % 26);
+      list.Add(folder, name);
+      names.push_back(std::move(name));
+    }
+    ASSERT_EQ(list.Count(), names.size()) << c.what;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      // Compared as a bool: a failure must not print names of 200,000 bytes.
+      ASSERT_TRUE(list.NameOf(i) == names[i]) << c.what << " " << i << ": " << list.NameOf(i).size() << " bytes";
+    }
+    EXPECT_TRUE(list.At(names.size() - 1) == "/f/" + names.back()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace replivo

@@ -1,18 +1,28 @@
-// The inventory taken at construction: walk order, what is listed, and the
-// walks that fail or must not go on forever.
+// The inventory taken at construction: walk order, what is listed, what is
+// left out, the folders that cannot be listed, and the walks that must not
+// go on forever or stop short (deep trees, long paths).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/pass_texts.h"
 #include "engine/replivo.h"
 #include "engine/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/tests/test_tree.h"
+#include "platform/fs/testing/deep_paths.h"
 
 namespace replivo {
 namespace {
@@ -22,6 +32,7 @@ using test::MakeLink;
 using test::SortedDisk;
 using test::TempTree;
 using test::WriteFile;
+using Unread = std::vector<std::pair<std::string, int>>;
 
 std::vector<std::string> AllOf(const PathList& list) {
   std::vector<std::string> paths;
@@ -35,55 +46,54 @@ std::vector<std::string> Under(const std::string& prefix, const std::vector<std:
   return paths;
 }
 
-// A user's folder with files at three levels, a hidden file, and empty
-// folders (one of them nested).
+// A user's folder with files at three levels, a hidden file, empty folders
+// (one of them nested), and names whose byte order is not the order a
+// person would choose: capitals before small letters, "a" before "a.txt"
+// before "a_b", a byte above 0x7f last.
 void BuildMixedTree(const std::string& root) {
   WriteFile(root + "/x.txt", "x");
   WriteFile(root + "/c.txt", "c");
   WriteFile(root + "/.hidden", "h");
   WriteFile(root + "/B/y.txt", "y");
   WriteFile(root + "/B/C/z.txt", "z");
+  WriteFile(root + "/a/in-a", "1");
+  WriteFile(root + "/a.txt", "2");
+  WriteFile(root + "/a_b/in-a_b", "3");
+  WriteFile(root + "/\xc3\xa9t\xc3\xa9", "4");
   MakeFolders(root + "/D");
   MakeFolders(root + "/E/F");
 }
 
+const std::vector<std::string> kMixedTreeOrder = {
+    ".hidden", "B/C/z.txt", "B/y.txt", "a/in-a", "a.txt", "a_b/in-a_b", "c.txt", "x.txt", "\xc3\xa9t\xc3\xa9"};
+
 struct OrderCase {
   const char* what;
-  bool descending;
+  bool through_descending_disk;  // the file system hands the entries out backwards
   bool trailing_separator;
-  std::vector<std::string> expected;
 };
 
 class WalkOrder : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(WalkOrder, IsDepthFirstInTheFileSystemsOrder) {
+TEST_P(WalkOrder, IsDepthFirstInNameOrderWhateverTheFileSystemsOrder) {
   const OrderCase& c = GetParam();
   TempTree tree;
   BuildMixedTree(tree / "A");
-  SortedDisk disk(c.descending);
+  SortedDisk descending(/*descending=*/true);
+  fs::FileSystem& disk = c.through_descending_disk ? static_cast<fs::FileSystem&>(descending) : fs::Default();
   const std::string root = c.trailing_separator ? tree / "A/" : tree / "A";
   TReplivo engine(root, tree / "dest", disk);
-  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", c.expected));
+  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", kMixedTreeOrder));
   EXPECT_EQ(engine.SourceRoot(), root) << "the root is kept as given";
-  EXPECT_EQ(engine.DestFiles().Count(), 0u);
+  EXPECT_EQ(engine.DestFileCount(), 0u);
+  EXPECT_TRUE(engine.UnreadFolders().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, WalkOrder,
-    ::testing::Values(
-        OrderCase{"ascending", false, false, {".hidden", "B/C/z.txt", "B/y.txt", "c.txt", "x.txt"}},
-        OrderCase{"descending", true, false, {"x.txt", "c.txt", "B/y.txt", "B/C/z.txt", ".hidden"}},
-        OrderCase{"trailing_separator", false, true, {".hidden", "B/C/z.txt", "B/y.txt", "c.txt", "x.txt"}}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-TEST(Walk, RealFileSystemOrderListsEveryFileOnce) {
-  TempTree tree;
-  BuildMixedTree(tree / "A");
-  TReplivo engine(tree / "A", tree / "dest");
-  std::vector<std::string> listed = AllOf(engine.SourceFiles());
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, Under(tree / "A/", {".hidden", "B/C/z.txt", "B/y.txt", "c.txt", "x.txt"}));
-}
+INSTANTIATE_TEST_SUITE_P(Trees, WalkOrder,
+                         ::testing::Values(OrderCase{"real_disk", false, false},
+                                           OrderCase{"descending_disk", true, false},
+                                           OrderCase{"trailing_separator", false, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Walk, TreeOfEmptyFoldersListsNothingAndSucceeds) {
   TempTree tree;
@@ -92,18 +102,19 @@ TEST(Walk, TreeOfEmptyFoldersListsNothingAndSucceeds) {
   WriteFile(tree / "dest/old.txt", "old");
   TReplivo engine(tree / "src", tree / "dest");
   EXPECT_EQ(engine.SourceFiles().Count(), 0u);
-  // The destination is walked only after a source walk that succeeded.
-  EXPECT_EQ(AllOf(engine.DestFiles()), Under(tree / "dest/", {"old.txt"}));
+  // The destination is counted once the source root could be listed.
+  EXPECT_EQ(engine.DestFileCount(), 1u);
 }
 
 struct FailedWalkCase {
   const char* what;
   std::function<void(const TempTree&, SortedDisk&)> prepare;
+  int recorded;  // the root's error code in UnreadFolders; 0: none
 };
 
 class FailedSourceWalk : public ::testing::TestWithParam<FailedWalkCase> {};
 
-TEST_P(FailedSourceWalk, LeavesBothListsEmptyAndStillCreatesTheDestination) {
+TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesIt) {
   TempTree tree;
   SortedDisk disk;
   GetParam().prepare(tree, disk);
@@ -111,7 +122,10 @@ TEST_P(FailedSourceWalk, LeavesBothListsEmptyAndStillCreatesTheDestination) {
   {
     TReplivo engine(tree / "src", tree / "old", disk);
     EXPECT_EQ(engine.SourceFiles().Count(), 0u);
-    EXPECT_EQ(engine.DestFiles().Count(), 0u) << "the destination holds a file, but is not walked";
+    EXPECT_EQ(engine.DestFileCount(), 0u) << "the destination holds a file, but is not walked";
+    const int code = GetParam().recorded;
+    const Unread expected = code == 0 ? Unread{} : Unread{{tree / "src", code}};
+    EXPECT_EQ(engine.UnreadFolders(), expected);
   }
   TReplivo engine(tree / "src", tree / "new/deeper/dest", disk);
   EXPECT_TRUE(fs::Default().FolderExists(tree / "new/deeper/dest"));
@@ -119,18 +133,22 @@ TEST_P(FailedSourceWalk, LeavesBothListsEmptyAndStillCreatesTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, FailedSourceWalk,
-    ::testing::Values(FailedWalkCase{"missing", [](const TempTree&, SortedDisk&) {}},
-                      FailedWalkCase{"a_file", [](const TempTree& t, SortedDisk&) { WriteFile(t / "src", "f"); }},
+    ::testing::Values(FailedWalkCase{"missing", [](const TempTree&, SortedDisk&) {}, ENOENT},
+                      FailedWalkCase{"a_file", [](const TempTree& t, SortedDisk&) { WriteFile(t / "src", "f"); },
+                                     ENOTDIR},
                       FailedWalkCase{"unreadable",
                                      [](const TempTree& t, SortedDisk& disk) {
                                        WriteFile(t / "src/a.txt", "a");
                                        disk.unreadable.insert(t / "src/");
-                                     }},
+                                     },
+                                     EACCES},
+                      // Listed, but empty: nothing failed, nothing to record.
                       FailedWalkCase{"no_entry_at_all",
                                      [](const TempTree& t, SortedDisk& disk) {
                                        WriteFile(t / "src/a.txt", "a");
                                        disk.without_entries.insert(t / "src/");
-                                     }}),
+                                     },
+                                     0}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The root folder stands in for the empty root: its search is answered from
@@ -138,15 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
 class RootFromFolder final : public SortedDisk {
  public:
   explicit RootFromFolder(std::string folder) : folder_(std::move(folder)) {}
-  std::vector<std::string> opened;
 
+  std::vector<std::string> Opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    opened.push_back(folder);
+    {
+      std::lock_guard lock(mutex_);  // the destination is counted on a thread of its own
+      opened_.push_back(folder);
+    }
     return SortedDisk::OpenSearch(folder == "/" ? folder_ : folder, error);
   }
 
  private:
   std::string folder_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> opened_;
 };
 
 TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
@@ -157,19 +183,8 @@ TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
   TReplivo engine("", tree / "dest", disk);
   EXPECT_EQ(engine.SourceRoot(), "");
   EXPECT_EQ(AllOf(engine.SourceFiles()), (std::vector<std::string>{"/x.txt", "/y.txt"}));
-  EXPECT_NE(std::find(disk.opened.begin(), disk.opened.end(), "/"), disk.opened.end())
-      << "the source walk opens the lone separator";
-}
-
-TEST(Walk, SkipsAnUnreadableSubFolderAndGoesOn) {
-  TempTree tree;
-  WriteFile(tree / "src/a.txt", "a");
-  WriteFile(tree / "src/locked/secret.txt", "s");
-  WriteFile(tree / "src/z/b.txt", "b");
-  SortedDisk disk;
-  disk.unreadable.insert(tree / "src/locked/");
-  TReplivo engine(tree / "src", tree / "dest", disk);
-  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt", "z/b.txt"}));
+  const std::vector<std::string> opened = disk.Opened();
+  EXPECT_NE(std::find(opened.begin(), opened.end(), "/"), opened.end()) << "the source walk opens the lone separator";
 }
 
 TEST(Walk, NeverEntersAFolderAlreadyOnItsPathButWalksOtherLinks) {
@@ -179,9 +194,12 @@ TEST(Walk, NeverEntersAFolderAlreadyOnItsPathButWalksOtherLinks) {
   MakeLink("..", tree / "A/sub/up");   // back to A
   MakeLink(".", tree / "A/sub/self");  // to sub itself
   MakeLink("sub", tree / "A/twin");    // a second way into sub: walked
-  SortedDisk disk;
-  TReplivo engine(tree / "A", tree / "dest", disk);
+  TReplivo engine(tree / "A", tree / "A/sub/up/dest");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", {"sub/y.txt", "twin/y.txt", "x.txt"}));
+  // The destination's count does not loop either: the same tree, as seen
+  // from a destination that holds it.
+  TReplivo counted(tree / "A/sub", tree / "A");
+  EXPECT_EQ(counted.DestFileCount(), 3u);
 }
 
 TEST(Walk, ListsALinkToAFileAndADanglingLinkAsFiles) {
@@ -189,8 +207,7 @@ TEST(Walk, ListsALinkToAFileAndADanglingLinkAsFiles) {
   WriteFile(tree / "A/x.txt", "x");
   MakeLink("x.txt", tree / "A/to-x");
   MakeLink("nowhere", tree / "A/dangling");
-  SortedDisk disk;
-  TReplivo engine(tree / "A", tree / "dest", disk);
+  TReplivo engine(tree / "A", tree / "dest");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", {"dangling", "to-x", "x.txt"}));
 }
 
@@ -210,9 +227,8 @@ TEST_P(DestinationInsideSource, IsLeftOutOfTheSourceWalk) {
   MakeFolders(tree / "src/backup");
   MakeLink(tree / "src/backup", tree / "link-to-backup");
   const std::string dest = tree / GetParam().dest;
-  SortedDisk disk;
   for (int run = 0; run < 2; ++run) {
-    TReplivo engine(tree / "src", dest, disk);
+    TReplivo engine(tree / "src", dest);
     EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt", "sub/b.txt"})) << "run " << run;
     engine.Run();
   }
@@ -248,14 +264,366 @@ TEST(Walk, SourceEqualToDestinationIsWalkedAndCopiesNothing) {
   EXPECT_EQ(test::TreeOf(tree / "same"), (std::vector<std::string>{"a.txt"}));
 }
 
-TEST(Walk, DestinationListHoldsEveryDestinationFile) {
+TEST(Walk, DestinationCountHoldsEveryDestinationFile) {
   TempTree tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "dest/only-here.txt", "o");
   WriteFile(tree / "dest/sub/deep.txt", "d");
-  SortedDisk disk;
+  WriteFile(tree / "dest/sub/deeper/a.txt", "d");
+  MakeLink("only-here.txt", tree / "dest/link");
+  MakeFolders(tree / "dest/empty");
+  TReplivo engine(tree / "src", tree / "dest");
+  EXPECT_EQ(engine.DestFileCount(), 4u);
+}
+
+// Searches of chosen folders fail with a chosen code, or hand out their
+// entries and then fail; every search is noted. Thread-safe, as the
+// destination is counted beside the source walk.
+class ListingFaults final : public fs::FileSystemWrapper {
+ public:
+  ListingFaults() : FileSystemWrapper(fs::Default()) {}
+
+  std::map<std::string, int> refused;   // folder as the walk spells it (with separator) -> code
+  std::map<std::string, int> cut_short;  // listed, then this code instead of the end
+
+  std::vector<std::string> Searched() const {
+    std::lock_guard lock(mutex_);
+    return searched_;
+  }
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    {
+      std::lock_guard lock(mutex_);
+      searched_.push_back(folder);
+    }
+    if (auto it = refused.find(folder); it != refused.end()) {
+      error = it->second;
+      return nullptr;
+    }
+    auto inner = target().OpenSearch(folder, error);
+    auto it = cut_short.find(folder);
+    if (!inner || it == cut_short.end()) return inner;
+    return std::make_unique<CutShort>(std::move(inner), it->second);
+  }
+
+ private:
+  class CutShort final : public fs::DirectorySearch {
+   public:
+    CutShort(std::unique_ptr<fs::DirectorySearch> inner, int code) : inner_(std::move(inner)), code_(code) {}
+    bool Next(fs::DirEntry& entry) override {
+      if (inner_->Next(entry)) return true;
+      ended_ = true;
+      return false;
+    }
+    fs::FolderId Id() const override { return inner_->Id(); }
+    int Error() const override { return ended_ ? code_ : 0; }
+
+   private:
+    std::unique_ptr<fs::DirectorySearch> inner_;
+    int code_;
+    bool ended_ = false;
+  };
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> searched_;
+};
+
+// src/a.txt, src/b/ (b1.txt, c/c1.txt), src/d.txt, src/e/e1.txt, src/f.txt
+void BuildLettersTree(const std::string& src) {
+  WriteFile(src + "/a.txt", "a");
+  WriteFile(src + "/b/b1.txt", "b");
+  WriteFile(src + "/b/c/c1.txt", "c");
+  WriteFile(src + "/d.txt", "d");
+  WriteFile(src + "/e/e1.txt", "e");
+  WriteFile(src + "/f.txt", "f");
+}
+
+struct UnreadCase {
+  const char* what;
+  std::map<std::string, int> refused, cut_short;  // relative to src, "" for the root
+  std::vector<std::string> listed;                // relative to src
+  std::vector<std::pair<std::string, int>> unread;  // relative to the temporary folder
+};
+
+class UnreadFolders : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadFolders, AreRecordedInWalkOrderAndReportedRightAfterStart) {
+  const UnreadCase& c = GetParam();
+  TempTree tree;
+  BuildLettersTree(tree / "src");
+  WriteFile(tree / "dest/x/kept.txt", "k");
+  ListingFaults disk;
+  for (const auto& [folder, code] : c.refused) disk.refused[tree / "src/" + folder] = code;
+  for (const auto& [folder, code] : c.cut_short) disk.cut_short[tree / "src/" + folder] = code;
+  // The destination walk only counts: a folder it cannot list is no error.
+  disk.refused[tree / "dest/x/"] = EACCES;
+
+  test::EventLog log;
   TReplivo engine(tree / "src", tree / "dest", disk);
-  EXPECT_EQ(AllOf(engine.DestFiles()), Under(tree / "dest/", {"only-here.txt", "sub/deep.txt"}));
+  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", c.listed));
+  Unread expected;
+  for (const auto& [folder, code] : c.unread) expected.emplace_back(tree / folder, code);
+  EXPECT_EQ(engine.UnreadFolders(), expected);
+
+  log.Bind(engine, /*file_names=*/true, /*copy_progress=*/false);
+  engine.Run();
+  // "start", then one error line per unread folder, then the first file.
+  std::vector<std::string> lines = log.Lines();
+  std::vector<std::string> head;
+  for (const std::string& line : lines) {
+    if (line.rfind("file-names", 0) == 0 || line == "end") break;
+    if (line.rfind("progress", 0) != 0) head.push_back(line);
+  }
+  std::vector<std::string> expected_head = {"start"};
+  for (const auto& [folder, code] : expected) expected_head.push_back("error " + ErrorLine(code, folder));
+  EXPECT_EQ(head, expected_head);
+  EXPECT_EQ(log.Lines("error").size(), expected.size()) << "and no other error line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnreadFolders,
+    ::testing::Values(
+        UnreadCase{"none", {}, {}, {"a.txt", "b/b1.txt", "b/c/c1.txt", "d.txt", "e/e1.txt", "f.txt"}, {}},
+        UnreadCase{"one_sub_folder", {{"b/", EACCES}}, {}, {"a.txt", "d.txt", "e/e1.txt", "f.txt"}, {{"src/b", EACCES}}},
+        UnreadCase{"nested_and_later_in_walk_order",
+                   {{"e/", EIO}, {"b/c/", EACCES}},
+                   {},
+                   {"a.txt", "b/b1.txt", "d.txt", "f.txt"},
+                   {{"src/b/c", EACCES}, {"src/e", EIO}}},
+        UnreadCase{"listing_cut_short_keeps_what_it_read",
+                   {},
+                   {{"b/", EIO}},
+                   {"a.txt", "b/b1.txt", "b/c/c1.txt", "d.txt", "e/e1.txt", "f.txt"},
+                   {{"src/b", EIO}}},
+        UnreadCase{"root", {{"", EACCES}}, {}, {}, {{"src", EACCES}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(UnreadFolders, TheRootIsRecordedAsGiven) {
+  TempTree tree;
+  ListingFaults disk;
+  disk.refused[tree / "src/"] = EACCES;
+  TReplivo engine(tree / "src/", tree / "dest", disk);
+  EXPECT_EQ(engine.UnreadFolders(), (Unread{{tree / "src/", EACCES}}));
+}
+
+TEST(UnreadFolders, AWalkCancelledByTheFileSystemRecordsNothingMore) {
+  // A file-system layer being shut down refuses every listing from some
+  // point on with ECANCELED: the walk ends there, and neither that refusal
+  // nor the failures it would have met later are recorded.
+  for (const bool cut_while_listing : {false, true}) {
+    TempTree tree;
+    BuildLettersTree(tree / "src");
+    WriteFile(tree / "dest/kept.txt", "k");
+    ListingFaults disk;
+    disk.refused[tree / "src/b/c/"] = EACCES;
+    if (cut_while_listing) {
+      disk.cut_short[tree / "src/b/"] = ECANCELED;
+    } else {
+      disk.refused[tree / "src/b/"] = ECANCELED;
+    }
+    disk.refused[tree / "src/e/"] = EACCES;
+    TReplivo engine(tree / "src", tree / "dest", disk);
+    EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt"})) << cut_while_listing;
+    EXPECT_TRUE(engine.UnreadFolders().empty()) << cut_while_listing;
+    const std::vector<std::string> searched = disk.Searched();
+    EXPECT_EQ(std::count(searched.begin(), searched.end(), tree / "src/e/"), 0) << "the walk ended";
+  }
+}
+
+// Every exclusion question is noted, and a folder that is searched is noted
+// apart, so a test shows that an excluded folder is never opened.
+struct ExcludeCase {
+  const char* what;
+  std::set<std::string> excluded;  // relative paths
+  std::vector<std::string> listed;
+};
+
+class Exclude : public ::testing::TestWithParam<ExcludeCase> {};
+
+TEST_P(Exclude, LeavesOutMatchingEntriesAndNeverOpensAnExcludedFolder) {
+  const ExcludeCase& c = GetParam();
+  TempTree tree;
+  BuildLettersTree(tree / "src");
+  ListingFaults disk;
+  std::vector<std::pair<std::string, bool>> asked;
+  TReplivo::Options options;
+  options.exclude = [&](std::string_view relative, bool is_folder) {
+    asked.emplace_back(std::string(relative), is_folder);
+    return c.excluded.count(std::string(relative)) != 0;
+  };
+  TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), options);
+  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", c.listed));
+  for (const std::string& excluded : c.excluded) {
+    const std::vector<std::string> searched = disk.Searched();
+    EXPECT_EQ(std::count(searched.begin(), searched.end(), tree / "src/" + excluded + "/"), 0) << excluded;
+  }
+  // Asked once per entry met, below the root, in walk order.
+  std::vector<std::pair<std::string, bool>> everything = {{"a.txt", false}, {"b", true},   {"b/b1.txt", false},
+                                                          {"b/c", true},    {"b/c/c1.txt", false}, {"d.txt", false},
+                                                          {"e", true},      {"e/e1.txt", false},   {"f.txt", false}};
+  std::vector<std::pair<std::string, bool>> expected_asks;
+  for (const auto& ask : everything) {
+    const bool under_excluded = std::any_of(c.excluded.begin(), c.excluded.end(), [&](const std::string& e) {
+      return ask.first.rfind(e + "/", 0) == 0;
+    });
+    if (!under_excluded) expected_asks.push_back(ask);
+  }
+  EXPECT_EQ(asked, expected_asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Exclude,
+    ::testing::Values(ExcludeCase{"nothing", {}, {"a.txt", "b/b1.txt", "b/c/c1.txt", "d.txt", "e/e1.txt", "f.txt"}},
+                      ExcludeCase{"a_folder", {"b"}, {"a.txt", "d.txt", "e/e1.txt", "f.txt"}},
+                      ExcludeCase{"a_nested_folder", {"b/c"}, {"a.txt", "b/b1.txt", "d.txt", "e/e1.txt", "f.txt"}},
+                      ExcludeCase{"files", {"a.txt", "b/c/c1.txt"}, {"b/b1.txt", "d.txt", "e/e1.txt", "f.txt"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Options, DryRunMakesNoDestinationRoot) {
+  TempTree tree;
+  BuildLettersTree(tree / "src");
+  TReplivo::Options options;
+  options.dry_run = true;
+  TReplivo engine(tree / "src", tree / "new/dest", fs::Default(), host::Current(), options);
+  EXPECT_EQ(engine.SourceFiles().Count(), 6u);
+  EXPECT_FALSE(test::Exists(tree / "new"));
+  // An existing destination is counted as in any run.
+  WriteFile(tree / "old/a.txt", "a");
+  TReplivo counted(tree / "src", tree / "old", fs::Default(), host::Current(), options);
+  EXPECT_EQ(counted.DestFileCount(), 1u);
+}
+
+// Any writing verb fails the test.
+class NoWrites final : public fs::FileSystemWrapper {
+ public:
+  NoWrites() : FileSystemWrapper(fs::Default()) {}
+  int MakeFolder(const std::string& path) override {
+    ADD_FAILURE() << "MakeFolder " << path;
+    return EACCES;
+  }
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress&,
+               const std::atomic<std::int32_t>*) override {
+    ADD_FAILURE() << "CopyFile " << source << " -> " << destination;
+    return EACCES;
+  }
+};
+
+TEST(EmptyDestination, NamesNoFolderSoARunWritesNothing) {
+  TempTree tree;
+  BuildLettersTree(tree / "src");
+  NoWrites disk;
+  test::EventLog log;
+  TReplivo engine(tree / "src", "", disk);
+  EXPECT_EQ(engine.SourceFiles().Count(), 0u);
+  EXPECT_EQ(engine.DestFileCount(), 0u);
+  log.Bind(engine);
+  engine.Run();
+  EXPECT_TRUE(log.Lines("error").empty());
+}
+
+TEST(DeepTree, DeeperThanTheDescriptorLimitIsWalkedToTheBottom) {
+  // 300 levels under a limit of 48 descriptors: a walk holding one
+  // descriptor per level would lose everything below level 40 or so.
+  constexpr int kDepth = 300;
+  TempTree tree;
+  std::vector<std::string> expected;
+  std::string relative;
+  for (int level = 0; level < kDepth; ++level) {
+    relative += "d/";
+    if (level % 50 == 0 || level == kDepth - 1) {
+      WriteFile(tree / "src/" + relative + "f", std::to_string(level));
+      expected.push_back(relative + "f");
+    }
+  }
+  // In each folder the sub-folder "d" comes before the file "f": the
+  // deepest file first.
+  std::sort(expected.begin(), expected.end());
+  WriteFile(tree / "dest/" + relative + "old", "o");
+  fs::test::DescriptorLimit limit(48);
+  ASSERT_TRUE(limit.ok());
+  TReplivo engine(tree / "src", tree / "dest");
+  EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", expected));
+  EXPECT_TRUE(engine.UnreadFolders().empty());
+  EXPECT_EQ(engine.DestFileCount(), 1u);
+}
+
+TEST(LongPaths, FilesPastPathMaxAreListedLookedAtAndGetTheirFolders) {
+  // 20 folders of 240-byte names: the file's path is about 4,900 bytes.
+  TempTree tree;
+  test::MakeFolders(tree / "src");
+  const std::string name(240, 'n');
+  const std::string folder = fs::test::MakeNestedFolders(tree / "src", name, 20);
+  const std::string file = folder + "/deep.txt";
+  ASSERT_GT(file.size(), 4096u);
+  fs::test::WriteFileAnyLength(file, "deep");
+  WriteFile(tree / "src/top.txt", "top");
+
+  test::EventLog log;
+  TReplivo engine(tree / "src", tree / "dest");
+  ASSERT_EQ(AllOf(engine.SourceFiles()), (std::vector<std::string>{file, tree / "src/top.txt"}));
+  const fs::Look look = fs::Default().Info(file);
+  ASSERT_TRUE(look) << look.error;
+  EXPECT_EQ(look->size, 4);
+
+  log.Bind(engine);
+  engine.Run();
+  const std::string copy = tree / "dest" + folder.substr((tree / "src").size()) + "/deep.txt";
+  EXPECT_TRUE(fs::Default().FolderExists(std::string(fs::ParentPart(copy))))
+      << "the pass made the destination's folders past PATH_MAX";
+  // The copy itself is the copy's matter: the file is copied, or it gets an
+  // error line; it is never passed over in silence.
+  const std::optional<std::string> copied = fs::test::ContentAnyLength(copy);
+  const std::vector<std::string> errors = log.Lines("error");
+  const bool reported = std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+    return line.find(file) != std::string::npos;
+  });
+  EXPECT_TRUE(copied == "deep" || reported) << "neither copied nor reported";
+  EXPECT_EQ(fs::test::ContentAnyLength(tree / "dest/top.txt"), "top");
+}
+
+// Folders that only root may list, tried as an unprivileged user: the child
+// half runs as user 65534 and prints what it found.
+TEST(DISABLED_AsOtherUser, WalkAndRun) {
+  const std::optional<std::string> root = fs::test::OtherUserArgument();
+  if (!root) GTEST_SKIP() << "runs only as the child of UnreadFoldersOnDisk";
+  TReplivo engine(*root + "/src", *root + "/dest");
+  engine.OnStart.Bind([] { fs::test::ReportToParent("start"); });
+  engine.OnError.Bind([](const std::string& line) {
+    if (!line.empty()) fs::test::ReportToParent("error " + line);
+  });
+  engine.OnFileNames.Bind([](const std::string& text) {
+    if (!text.empty()) fs::test::ReportToParent("file");
+  });
+  engine.Run();
+  fs::test::ReportToParent("count " + std::to_string(engine.SourceFiles().Count()));
+}
+
+TEST(UnreadFoldersOnDisk, AFolderThatCannotBeListedGetsAnErrorLine) {
+  const struct {
+    const char* what;
+    const char* locked;  // relative to the tree, mode 0311 (search, no listing)
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"sub_folder", "src/b", {"start", "error " + ErrorLine(EACCES, "@/src/b"), "file", "file", "file", "file", "count 4"}},
+      {"root", "src", {"start", "error " + ErrorLine(EACCES, "@/src"), "count 0"}},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    BuildLettersTree(tree / "src");
+    MakeFolders(tree / "dest");
+    ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((tree / "dest").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((tree / c.locked).c_str(), 0311), 0);
+    const fs::test::OtherUserRun run =
+        fs::test::RunAsOtherUser("DISABLED_AsOtherUser.WalkAndRun", tree.path());
+    ASSERT_EQ(::chmod((tree / c.locked).c_str(), 0755), 0);
+    if (!run.ran) GTEST_SKIP() << run.why_not;
+    std::vector<std::string> expected;
+    for (std::string line : c.expected) {
+      if (const std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, tree.path());
+      expected.push_back(line);
+    }
+    EXPECT_EQ(run.lines, expected) << c.what;
+  }
 }
 
 }  // namespace

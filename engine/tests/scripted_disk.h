@@ -2,19 +2,24 @@
 // - SortedDisk hands out directory entries sorted by name (ascending, or
 //   descending), "." and ".." first, so a test can state the walk order it
 //   expects whatever order the real file system has;
+// - FoldingDisk makes a destination folder case-insensitive;
 // - the others override one verb to fail or to report chosen progress.
 #pragma once
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/case_fold.h"
 #include "platform/fs/testing/file_system_wrapper.h"
 
 namespace replivo::test {
@@ -91,6 +96,53 @@ class FailingDisk : public SortedDisk {
     if (folders_that_fail.count(path) != 0) return EACCES;
     return SortedDisk::MakeFolder(path);
   }
+};
+
+// A case-insensitive destination over the real disk: below `root`, a name
+// that folds onto an entry of its folder (as engine/case_fold.h folds) is
+// that entry, whatever its spelling; the folder lists the first spelling
+// written. Everything else is the real disk's.
+class FoldingDisk : public SortedDisk {
+ public:
+  explicit FoldingDisk(std::string root) : root_(std::move(root) + "/") {}
+
+  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    return SortedDisk::OpenSearch(Resolve(folder), error);
+  }
+  fs::Look Info(const std::string& path) override { return SortedDisk::Info(Resolve(path)); }
+  int MakeFolder(const std::string& path) override { return SortedDisk::MakeFolder(Resolve(path)); }
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    return SortedDisk::CopyFile(source, Resolve(destination), progress, cancel);
+  }
+
+ private:
+  std::string Resolve(const std::string& path) {
+    if (!path.starts_with(root_)) return path;
+    std::string resolved = root_;
+    std::size_t at = root_.size();
+    while (at < path.size()) {
+      std::size_t end = path.find('/', at);
+      if (end == std::string::npos) end = path.size();
+      const std::string name = path.substr(at, end - at);
+      std::string spelled = name;
+      if (DIR* dir = ::opendir(resolved.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+          if (Folded(entry->d_name) == Folded(name)) {
+            spelled = entry->d_name;
+            break;
+          }
+        }
+        ::closedir(dir);
+      }
+      resolved += spelled;
+      if (end < path.size()) resolved += '/';
+      at = end + 1;
+    }
+    return resolved;
+  }
+
+  const std::string root_;
 };
 
 // CopyFile reports a chosen sequence of (total, copied) to the progress

@@ -28,4 +28,15 @@ std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int s
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
+std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  return static_cast<std::int64_t>(::timegm(&utc));
+}
+
 }  // namespace replivo::test

@@ -41,5 +41,7 @@ void MakeLink(const std::string& target, const std::string& link);
 std::int64_t MtimeNs(const std::string& path);
 // Seconds since the epoch of a local time, as the user's clock shows it.
 std::int64_t LocalTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+// Seconds since the epoch of a UTC time.
+std::int64_t UtcTime(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 
 }  // namespace replivo::test

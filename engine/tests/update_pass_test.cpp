@@ -362,8 +362,8 @@ TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
   log.Bind(engine);
   engine.Run();
   EXPECT_EQ(log.Lines("error"),
-            (std::vector<std::string>{"error Error code number: " + std::to_string(fs::test::kMissingFolderCode) +
-                                      "  " + (tree / "src/blocked/b.txt")}));
+            (std::vector<std::string>{"error Error code number: " + std::to_string(EACCES) + "  " +
+                                      (tree / "src/blocked/b.txt")}));
   EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"a.txt"}));
 }
 

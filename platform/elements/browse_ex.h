@@ -10,7 +10,7 @@
 //
 // The dialog is reached through a seam (platform/ui/folder_dialog.h): the
 // element's own one when set, else the one installed process-wide, else
-// Qt's.
+// the window layer's native one.
 #pragma once
 
 #include <cstdint>

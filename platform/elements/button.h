@@ -12,8 +12,6 @@
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
 
-class QPushButton;
-
 namespace replivo {
 
 class THIButton final : public THIControl {
@@ -21,10 +19,8 @@ class THIButton final : public THIControl {
   explicit THIButton(THIMainForm& form);
   ~THIButton() override;
 
-  // Settings.
+  // Settings. SetColor gives the button's face.
   void SetCaption(const std::string& caption);
-  // Background colour of the button's face.
-  void SetColor(std::uint32_t colour) override;
 
   // The value the click output carries.
   TData Data;
@@ -32,9 +28,9 @@ class THIButton final : public THIControl {
   // Click output.
   EventLink onClick;
 
-  QPushButton* Button() const;
+  ui::Button& Button() const;
 
-  // What a press does; the widget's click calls it.
+  // What a press does; the native button's click calls it.
   void Click();
 };
 

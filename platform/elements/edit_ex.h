@@ -1,4 +1,4 @@
-// THIEditEx: a captioned edit box (platform/ui/captioned_edit.h): a caption
+// THIEditEx: a captioned edit box (platform/ui/controls.h): a caption
 // above a one-line edit part, with a browse button inside the edit part's
 // right end.
 //
@@ -19,19 +19,11 @@
 #include <cstdint>
 #include <string>
 
-#include <QPixmap>
-
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
-
-class QLineEdit;
-class QToolButton;
+#include "platform/ui/image.h"
 
 namespace replivo {
-
-namespace ui {
-class CaptionedEdit;
-}
 
 class THIEditEx final : public THIControl {
  public:
@@ -42,14 +34,12 @@ class THIEditEx final : public THIControl {
   void SetCaption(const std::string& caption);
   void SetText(const std::string& text);     // the edit part's text
   void SetCueText(const std::string& text);  // grey text while empty and unfocused
-  void SetColor(std::uint32_t colour) override;  // the edit part's background
   void SetCaptionColor(std::uint32_t colour);
-  void SetCtl3D(bool on) override;
   void SetReadOnly(bool on);     // off unless set
   void SetPassword(bool on);     // off unless set
   void SetMaxLength(int limit);  // 0: the largest limit
   void SetBrowseButton(bool on);           // shown unless set
-  void SetBrowseImage(const QPixmap& image);  // the magnifying glass unless set
+  void SetBrowseImage(const ui::Image& image);  // the magnifying glass unless set
 
   // Text input: value not used. Any thread.
   void doText(TData& data, std::uint16_t index);
@@ -62,16 +52,10 @@ class THIEditEx final : public THIControl {
   // The edit part's text (window thread).
   std::string EditText() const;
 
-  ui::CaptionedEdit* Box() const;
-  QLineEdit* Edit() const;
-  QToolButton* BrowseButton() const;
-  QWidget* FocusWidget() const override;
+  ui::CaptionedEdit& Box() const;
 
   // What a click on the browse button does.
   void Browse();
-
- protected:
-  void ApplyFont(const QFont& font, const QColor& colour) override;
 
  private:
   void Show(const std::string& text);

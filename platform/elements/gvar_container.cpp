@@ -1,5 +1,10 @@
 #include "platform/elements/gvar_container.h"
 
+#include <cstdio>
+#include <cerrno>
+#include <system_error>
+
+#include "platform/fs/file_system.h"
 #include "platform/links/variables.h"
 #include "platform/profile/file_path.h"
 #include "platform/profile/profile_strings.h"
@@ -28,11 +33,32 @@ void THIGVarContainer::doLoad(TData&, std::uint16_t) {
   }
 }
 
+namespace {
+
+// The user's settings folder is made on the first save that goes there.
+// 0, or the error code that tells why the folder is not there.
+int MakeUserFolderFor(const std::string& path) {
+  const std::string folder = profile::UserProfileFolder();
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return 0;
+  fs::FileSystem& disk = fs::Default();
+  if (disk.MakeFolders(folder)) return 0;
+  const int error = disk.MakeFolder(folder);
+  return error != 0 ? error : EIO;
+}
+
+}  // namespace
+
 void THIGVarContainer::doSave(TData&, std::uint16_t) {
   std::vector<profile::ProfileEntry> entries;
   for (const std::string& name : Names()) entries.push_back({name, ToText(variables::Get(name))});
-  // Nothing to be done about a failed write: the file keeps what it held.
-  profile::WriteProfileStrings(FilePath(), Section, entries, disk_);
+  const std::string path = FilePath();
+  int error = MakeUserFolderFor(path);
+  if (error == 0 && profile::WriteProfileStrings(path, Section, entries, disk_, &error)) return;
+  // The file keeps what it held and the program goes on; the user learns
+  // why the folders will not be there next time.
+  const std::string message = std::system_category().message(error);
+  std::fprintf(stderr, "replivo: cannot save the settings in %s: %s\n", path.c_str(), message.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace replivo

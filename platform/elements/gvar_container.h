@@ -7,8 +7,11 @@
 // its name as the list spells it (not lower-cased), all keys in one atomic
 // replacement of the file. The file is found anew on each load and save by
 // the file path rule (platform/profile/file_path.h): a bare file name lives
-// in the program's folder. Failures are passed over silently: a missing file
-// loads as empty values, a file that cannot be written stays as it was.
+// in the program's folder, or, when that folder cannot take it, in the
+// user's settings folder, which a save makes when it is missing. A missing
+// file loads as empty values. A save that fails leaves the file as it was
+// and writes one line on stderr, "replivo: cannot save the settings in
+// PATH: MESSAGE", with the system's message; nothing else is told.
 //
 // Threads: the settings are set while the scheme is built; doLoad and doSave
 // run on the window thread (any one thread at a time is enough).

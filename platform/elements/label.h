@@ -16,8 +16,6 @@
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
 
-class QLabel;
-
 namespace replivo {
 
 class THILabel final : public THIControl {
@@ -36,7 +34,7 @@ class THILabel final : public THIControl {
   // The text shown, "\r\n" for each line break (window thread).
   std::string Text() const;
 
-  QLabel* Label() const;
+  ui::Label& Label() const;
 
   void Init() override;
 

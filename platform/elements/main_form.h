@@ -13,7 +13,7 @@
 // as on the offscreen platform). The status bar lies below the client area
 // and makes the window taller by its own height. The frame is fixed:
 // caption, system menu, minimise and close boxes, no maximise box, not
-// resizable. The controls are children of Window(), placed in its client
+// resizable (platform/ui/form.h). The controls are children of Window(), placed in its client
 // coordinates in fixed pixels; Tab runs through them in their tab order
 // (creation order unless set) and wraps around.
 //
@@ -25,18 +25,14 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
-
 #include "platform/links/data.h"
-#include "platform/ui/form_window.h"
-
-class QFont;
-class QIcon;
-class QWidget;
+#include "platform/ui/form.h"
+#include "platform/ui/image.h"
 
 namespace replivo {
 
 class THIControl;
+class THIStatusBar;
 
 class THIMainForm {
  public:
@@ -54,13 +50,12 @@ class THIMainForm {
   void SetCaption(const std::string& caption);
   // Outer position and size; a placement step overrides the position.
   void SetBounds(int left, int top, int width, int height);
-  void SetColor(std::uint32_t colour);  // background, a colour value (platform/ui/colours.h)
-  void SetFont(const QFont& font);
-  // `family` at `points` (platform/ui/scheme_font.h) in `colour`.
+  void SetColor(std::uint32_t colour);  // background, a colour value (platform/ui/colour.h)
+  // `family` at `points` (platform/ui/font.h) in `colour`.
   void SetFont(const std::string& family, int points, std::uint32_t colour = 0x00000000u);
   // Whether the start action shows the window; on unless set.
   void SetVisible(bool on) { visible_ = on; }
-  void SetIcon(const QIcon& icon);  // the window's and the application's
+  void SetIcon(const ui::Image& icon);  // the window's and the application's
   void SetPlacement(Placement step);
 
   // The initialisation step: applies position and size and runs the
@@ -74,12 +69,13 @@ class THIMainForm {
   static void CentreOnScreen(THIMainForm& form, bool closing);
 
   // For THIStatusBar: lays `bar` along the bottom edge, below the client area.
-  void AttachStatusBar(QWidget* bar);
+  void AttachStatusBar(THIStatusBar& bar);
 
   // The close sequence, as a close request runs it; true when accepted.
   bool RequestClose();
 
-  ui::FormWindow* Window() const { return window_; }
+  // The native window.
+  ui::Form* Window() const { return window_.get(); }
 
   // The program's main window: the first form created that is still alive;
   // nullptr when there is none.
@@ -107,7 +103,7 @@ class THIMainForm {
   void RemoveControl(THIControl* control);
   void StartAction();
 
-  QPointer<ui::FormWindow> window_;
+  std::unique_ptr<ui::Form> window_;
   Placement placement_ = nullptr;
   bool visible_ = true;
   std::vector<THIControl*> controls_;  // in creation order

@@ -1,43 +1,22 @@
 #include "platform/elements/memo.h"
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
-
 #include "platform/elements/main_form.h"
-#include "platform/ui/control_look.h"
-#include "platform/ui/text_conversion.h"
 
 namespace replivo {
 
-THIMemo::THIMemo(THIMainForm& form) : THIControl(form, new QPlainTextEdit(form.Window())) {
-  QPlainTextEdit* edit = Edit();
-  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  // The list has no length limit; an undo history would keep every line
-  // twice and grow without end.
-  edit->setUndoRedoEnabled(false);
-  edit->setTabChangesFocus(true);
-  edit->setFocusPolicy(Qt::StrongFocus);
+THIMemo::THIMemo(THIMainForm& form) : THIControl(form, ui::MakeLineList(*form.Window())) {
   SetScrollBars(true, true);
 }
 
 THIMemo::~THIMemo() = default;
 
-QPlainTextEdit* THIMemo::Edit() const { return static_cast<QPlainTextEdit*>(Widget()); }
+ui::LineList& THIMemo::List() const { return static_cast<ui::LineList&>(Control()); }
 
-void THIMemo::SetColor(std::uint32_t colour) { ui::SetColour(Edit(), QPalette::Base, colour); }
+void THIMemo::SetText(const std::string& text) { List().SetText(text); }
 
-void THIMemo::SetCtl3D(bool on) { ui::SetSunken(Edit(), on); }
+void THIMemo::SetReadOnly(bool on) { List().SetReadOnly(on); }
 
-void THIMemo::SetText(const std::string& text) { Edit()->setPlainText(ui::DisplayText(text)); }
-
-void THIMemo::SetReadOnly(bool on) { Edit()->setReadOnly(on); }
-
-void THIMemo::SetScrollBars(bool horizontal, bool vertical) {
-  Edit()->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  Edit()->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-}
+void THIMemo::SetScrollBars(bool horizontal, bool vertical) { List().SetScrollBars(horizontal, vertical); }
 
 void THIMemo::doAdd(TData& data, std::uint16_t) {
   Run([this, text = ToText(data)] { AddLine(text); });
@@ -47,27 +26,15 @@ void THIMemo::doClear(TData&, std::uint16_t) {
   Run([this] { Clear(); });
 }
 
-std::string THIMemo::Text() const {
-  QString text = Edit()->toPlainText();
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return ui::FromQt(text);
-}
+std::string THIMemo::Text() const { return List().Text(); }
 
 void THIMemo::AddLine(const std::string& text) {
-  QPlainTextEdit* edit = Edit();
-  // Inserting at the start touches only the new line: the document does not
-  // rewrite what is below it, so an addition costs the same however long
-  // the list is.
-  QTextCursor cursor(edit->document());
-  cursor.movePosition(QTextCursor::Start);
-  cursor.insertText(ui::DisplayText(text) + QLatin1Char('\n'));
-  edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->minimum());
-  edit->horizontalScrollBar()->setValue(edit->horizontalScrollBar()->minimum());
+  List().AddLineOnTop(text);
   FireEmpty(onChange);
 }
 
 void THIMemo::Clear() {
-  Edit()->clear();
+  List().Clear();
   FireEmpty(onChange);
 }
 

@@ -18,8 +18,6 @@
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
 
-class QPlainTextEdit;
-
 namespace replivo {
 
 class THIMemo final : public THIControl {
@@ -28,8 +26,6 @@ class THIMemo final : public THIControl {
   ~THIMemo() override;
 
   // Settings.
-  void SetColor(std::uint32_t colour) override;
-  void SetCtl3D(bool on) override;
   void SetText(const std::string& text);  // the initial content
   void SetReadOnly(bool on);              // off unless set
   void SetScrollBars(bool horizontal, bool vertical);  // both unless set
@@ -44,7 +40,7 @@ class THIMemo final : public THIControl {
   // The content, "\r\n" for each line break (window thread).
   std::string Text() const;
 
-  QPlainTextEdit* Edit() const;
+  ui::LineList& List() const;
 
  private:
   void AddLine(const std::string& text);

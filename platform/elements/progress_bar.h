@@ -13,8 +13,6 @@
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
 
-class QProgressBar;
-
 namespace replivo {
 
 class THIProgressBar final : public THIControl {
@@ -22,8 +20,7 @@ class THIProgressBar final : public THIControl {
   explicit THIProgressBar(THIMainForm& form);
   ~THIProgressBar() override;
 
-  // Settings. Background (the groove) and the fill's colour.
-  void SetColor(std::uint32_t colour) override;
+  // Settings. SetColor gives the background (the groove); this the fill's colour.
   void SetBarColor(std::uint32_t colour);
   void SetSmooth(bool on);
   void SetRange(int min, int max);  // 0 and 100 unless set
@@ -34,7 +31,7 @@ class THIProgressBar final : public THIControl {
   // The position shown (window thread).
   int Position() const;
 
-  QProgressBar* Bar() const;
+  ui::ProgressBar& Bar() const;
 
  private:
   void Apply(int position);

@@ -16,9 +16,6 @@
 #include "platform/elements/control.h"
 #include "platform/links/data.h"
 
-class QStatusBar;
-class QLabel;
-
 namespace replivo {
 
 class THIStatusBar final : public THIControl {
@@ -39,15 +36,12 @@ class THIStatusBar final : public THIControl {
   // The text of the area (window thread).
   std::string Text() const;
 
-  QStatusBar* Bar() const;
-  QLabel* Area() const { return area_; }
+  ui::StatusBar& Bar() const;
 
   void Init() override;
-  QWidget* FocusWidget() const override { return nullptr; }
 
  private:
   void Apply(const std::string& text);
-  QLabel* area_;
 };
 
 }  // namespace replivo

@@ -19,6 +19,10 @@ void THIThread::doStart(TData&, std::uint16_t) {
   }
   // The last worker has cleared its mark, its last act: it is about to end.
   if (worker_.joinable()) worker_.join();
+  {
+    std::lock_guard<std::mutex> state(mutex_);
+    stop_ = false;
+  }
   running_.store(true, std::memory_order_release);
   // The settings are taken now, so a worker never reads them while the
   // window thread could write them.
@@ -26,8 +30,16 @@ void THIThread::doStart(TData&, std::uint16_t) {
 }
 
 void THIThread::doStop(TData&, std::uint16_t) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+}
+
+void THIThread::Stopped(TData& data, std::uint16_t) {
   std::lock_guard<std::mutex> lock(mutex_);
-  stop_ = true;
+  data = TData::Integer(stop_ ? 1 : 0);
 }
 
 void THIThread::Cancel() {
@@ -53,16 +65,12 @@ void THIThread::Join() {
 
 void THIThread::Body(std::int32_t delay, bool single_pass) {
   const auto pause = std::chrono::milliseconds(delay > 0 ? delay : 0);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = false;
-  }
   for (;;) {
     bool go_on = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      const bool cancelled = wake_.wait_for(lock, pause, [this] { return cancelled_; });
-      go_on = !cancelled;
+      const bool ended = wake_.wait_for(lock, pause, [this] { return cancelled_ || stop_; });
+      go_on = !ended;
     }
     if (!go_on) break;
     TData data;

@@ -10,7 +10,16 @@
 // SinglePass off it repeats the wait and the firing until doStop is fired.
 // A restart while running is never done.
 //
-// The delay is a wait on a condition variable, so Cancel ends it at once.
+// doStop (any thread) asks the worker of the last accepted start to stop: a
+// delay in progress ends at once without firing, a repeating worker ends
+// after the pass it is in, and Stopped reads 1 from then until the next
+// accepted start. The request is cleared by that start, on the starting
+// thread, never by the worker, so a stop that comes just as the delay ends
+// is never lost: either the worker has not fired yet and never will, or
+// whatever it fired can see Stopped.
+//
+// The delay is a wait on a condition variable, so doStop and Cancel end it
+// at once.
 //
 // Teardown (the owner, before it destroys anything the worker uses):
 //   Cancel(); [end whatever onExecute is running, e.g. the update element's
@@ -47,9 +56,11 @@ class THIThread {
 
   // Start input: value and index not used.
   void doStart(TData& data, std::uint16_t index);
-  // Stop request: a repeating worker ends after the pass it is in. A single
-  // pass is not affected (Cancel ends a pending delay).
+  // Stop request (see above): value and index not used.
   void doStop(TData& data, std::uint16_t index);
+  // Data output: integer 1 when a stop was asked for since the last accepted
+  // start, else 0. Any thread.
+  void Stopped(TData& data, std::uint16_t index);
 
   // Execute output, fired on the worker thread after the delay.
   EventLink onExecute;

@@ -1,5 +1,7 @@
 #include "platform/fs/file_system.h"
 
+#include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace replivo::fs {
@@ -15,12 +17,33 @@ std::string_view WithoutTrailingSeparators(std::string_view path) {
 
 }  // namespace
 
-std::optional<PathInfo> FileSystem::Info(const std::string& path) {
-  const std::optional<bool> is_directory = IsDirectoryAt(path);
-  if (!is_directory) return std::nullopt;
-  const std::optional<FileTime> last_write = LastWriteTime(path);
-  if (!last_write) return std::nullopt;
-  return PathInfo{*is_directory, *last_write};
+Folder::Folder(std::string path) : path_(WithTrailingSeparator(std::move(path))) {}
+
+std::unique_ptr<Folder> FileSystem::OpenFolder(const std::string& path, int& error) {
+  const Look look = Info(path);
+  if (!look) {
+    error = look.error;
+    return nullptr;
+  }
+  if (!look->is_directory) {
+    error = ENOTDIR;
+    return nullptr;
+  }
+  return std::make_unique<Folder>(path);
+}
+
+Look FileSystem::InfoAt(const Folder& folder, const std::string& name) { return Info(folder.path() + name); }
+
+std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
+  const Look look = Info(path);
+  if (!look) return std::nullopt;
+  return look->is_directory;
+}
+
+std::optional<FileTime> FileSystem::LastWriteTime(const std::string& path) {
+  const Look look = Info(path);
+  if (!look) return std::nullopt;
+  return look->last_write;
 }
 
 std::optional<std::string> FileSystem::ReadWholeFile(const std::string& path, int& error) {
@@ -32,13 +55,13 @@ int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) 
 }
 
 bool FileSystem::FolderExists(const std::string& path) {
-  const std::optional<bool> is_directory = IsDirectoryAt(path);
-  return is_directory.has_value() && *is_directory;
+  const Look look = Info(path);
+  return look && look->is_directory;
 }
 
 bool FileSystem::FileExists(const std::string& path) {
-  const std::optional<bool> is_directory = IsDirectoryAt(path);
-  return is_directory.has_value() && !*is_directory;
+  const Look look = Info(path);
+  return look && !look->is_directory;
 }
 
 bool FileSystem::MakeFolders(const std::string& path) {

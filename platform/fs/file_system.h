@@ -4,15 +4,20 @@
 // Contract shared by every backend:
 // - Paths are byte strings. On POSIX they are handed unchanged to the OS; on
 //   Windows they are UTF-8, which the backend turns into UTF-16 for the wide
-//   calls (long paths included).
+//   calls. Any length the file system can hold works, also past the OS's
+//   limit for one path (PATH_MAX on POSIX, MAX_PATH on Windows).
 // - The separator is kSeparator. IsSeparator tells what else counts as one:
 //   nothing on POSIX (a colon or a backslash is an ordinary character of a
 //   name there); on Windows '/' too, since users type it.
 // - Error codes are the platform's own numbers (errno values on POSIX,
-//   GetLastError numbers on Windows). A copy abandoned through its cancel
-//   flag fails with kCancelledCode; code above this layer names no other.
+//   GetLastError numbers on Windows). Code above this layer names only the
+//   layer's named codes below (kCancelledCode, kExistsCode ...), never an
+//   errno or a Win32 number.
 // - Every member may be called from any thread; a backend keeps no state
-//   between calls except what a DirectorySearch object holds itself.
+//   between calls except what a DirectorySearch or Folder object holds itself.
+// - Info is the one look at a path; IsDirectoryAt, LastWriteTime,
+//   FolderExists and FileExists are helpers over it, so a double that
+//   changes what a path looks like overrides Info (and InfoAt) alone.
 #pragma once
 
 #include <atomic>
@@ -26,13 +31,44 @@
 
 namespace replivo::fs {
 
+// The codes that code above this layer may name, each with its meaning on
+// both platforms. On Windows each is what Windows itself reports for the
+// case, so that a message or an error line reads as the system's own.
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
-// ERROR_REQUEST_ABORTED: what Windows' own copy reports when it is cancelled.
+// A copy abandoned through its cancel flag, or a disk closed for the run:
+// ERROR_REQUEST_ABORTED, what Windows' own copy reports when cancelled.
 inline constexpr int kCancelledCode = 1235;
+// Something is at the path already (MakeFolder): ERROR_ALREADY_EXISTS.
+inline constexpr int kExistsCode = 183;
+// A folder stands where a file is to be written: ERROR_ACCESS_DENIED, what
+// Windows reports for writing over a folder.
+inline constexpr int kIsFolderCode = 5;
+// A name on the path is a file, not a folder: ERROR_DIRECTORY ("the
+// directory name is invalid"). Windows itself says ERROR_PATH_NOT_FOUND for
+// it, as for a missing folder; the backend's Info tells the two apart, so
+// that a dry run can predict the copy's failure.
+inline constexpr int kNotFolderCode = 267;
+// The source changed while it was copied (the copy was not kept):
+// ERROR_RETRY ("a retry should be performed"), Windows' nearest to the
+// POSIX "try again"; Windows has no code of its own for it.
+inline constexpr int kSourceChangedCode = 1237;
+// A step failed without telling why: ERROR_GEN_FAILURE.
+inline constexpr int kIoCode = 31;
+// A name or value that cannot be stored where it should go:
+// ERROR_INVALID_NAME.
+inline constexpr int kBadNameCode = 123;
 #else
 inline constexpr char kSeparator = '/';
 inline constexpr int kCancelledCode = ECANCELED;
+inline constexpr int kExistsCode = EEXIST;
+inline constexpr int kIsFolderCode = EISDIR;
+inline constexpr int kNotFolderCode = ENOTDIR;
+// What the POSIX copy reports for a source that changed meanwhile: "try
+// again", which is what the user should do.
+inline constexpr int kSourceChangedCode = EAGAIN;
+inline constexpr int kIoCode = EIO;
+inline constexpr int kBadNameCode = EINVAL;
 #endif
 
 // Whether `c` separates two names of a path.
@@ -59,14 +95,19 @@ struct FolderId {
 };
 
 // An open directory search. Entries come in the file system's own order,
-// including "." and ".." where the OS reports them; nothing is sorted.
+// including "." and ".." where the OS reports them; nothing is sorted. The
+// search holds the folder open until it is destroyed.
 class DirectorySearch {
  public:
   virtual ~DirectorySearch() = default;
-  // Fills `entry` with the next entry; false when there is none left.
+  // Fills `entry` with the next entry; false when there is none left, or
+  // when reading the folder failed (then Error tells why).
   virtual bool Next(DirEntry& entry) = 0;
   // The identity of the folder being searched.
   virtual FolderId Id() const = 0;
+  // After Next returned false: 0 when the listing reached its end, else the
+  // error that cut it short (the entries before it were real).
+  virtual int Error() const { return 0; }
 };
 
 // A last-write time as the file system keeps it (seconds and nanoseconds
@@ -76,13 +117,63 @@ struct FileTime {
   std::int32_t nanoseconds = 0;
 };
 
-// What one look at a path tells: whether it is a folder (following links),
-// its last-write time, and its size in bytes (-1 when the backend does not
-// tell it).
+// What is at a path: whether it is a folder (following links), its
+// last-write time, and its size in bytes (-1 when the backend does not tell
+// it).
 struct PathInfo {
   bool is_directory = false;
   FileTime last_write;
   std::int64_t size = -1;
+};
+
+// The answer of one look. Three outcomes: something is there (`info` says
+// what), nothing is there (the path or a folder on it does not exist), or the
+// look failed (no permission to search a folder on the path, an I/O error, a
+// loop of links ...), when nothing is known about the path. `error` is 0 when
+// found, the platform's code otherwise.
+//
+// Reads like a std::optional<PathInfo> (and converts to one) for callers
+// that only ask "is something there".
+struct Look {
+  enum class Outcome : std::uint8_t { kFound, kMissing, kFailed };
+
+  Outcome outcome = Outcome::kMissing;
+  int error = 0;
+  PathInfo info;
+
+  static Look Found(const PathInfo& info) { return Look{Outcome::kFound, 0, info}; }
+  static Look Missing(int code) { return Look{Outcome::kMissing, code, {}}; }
+  static Look Failed(int code) { return Look{Outcome::kFailed, code, {}}; }
+
+  bool found() const { return outcome == Outcome::kFound; }
+  bool missing() const { return outcome == Outcome::kMissing; }
+  bool failed() const { return outcome == Outcome::kFailed; }
+
+  explicit operator bool() const { return found(); }
+  bool has_value() const { return found(); }
+  const PathInfo& operator*() const { return info; }
+  const PathInfo* operator->() const { return &info; }
+  operator std::optional<PathInfo>() const {
+    return found() ? std::optional<PathInfo>(info) : std::nullopt;
+  }
+};
+
+// An open folder, for looks relative to it: a backend answers InfoAt without
+// resolving the folder's path again (fstatat on POSIX). The base class holds
+// only the path, which is what a double needs. Closed when destroyed.
+class Folder {
+ public:
+  // `path` with or without a trailing separator; empty is the root folder.
+  explicit Folder(std::string path);
+  virtual ~Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The folder's path with one trailing separator.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // Called by CopyFile after each chunk: the file's total size and the bytes
@@ -98,23 +189,22 @@ class FileSystem {
   // sets `error` when the folder cannot be opened.
   virtual std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) = 0;
 
-  // What a path is, following links. nullopt when it cannot be found; the
-  // bool is true when it is a folder.
-  virtual std::optional<bool> IsDirectoryAt(const std::string& path) = 0;
+  // What is at `path`, following links; one call to the OS in a backend, as
+  // the update pass asks it for every file on each side.
+  virtual Look Info(const std::string& path) = 0;
 
-  // IsDirectoryAt and LastWriteTime from one look at the path; nullopt when
-  // it cannot be found. The update pass asks this once per file on each
-  // side, so a backend answers it with a single call to the OS; the default
-  // asks the two verbs, which keeps doubles that override them consistent.
-  virtual std::optional<PathInfo> Info(const std::string& path);
+  // Opens `path` as a folder for InfoAt. nullptr with `error` set when it is
+  // no folder or cannot be opened. The default opens nothing: it checks the
+  // path with Info and keeps the path, so that InfoAt goes through Info.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error);
+  // What is at `name` (one or more names below the folder) in a folder that
+  // OpenFolder of this file system opened; the same answer as Info of the
+  // joined path. The default asks Info of the joined path.
+  virtual Look InfoAt(const Folder& folder, const std::string& name);
 
-  // Creates one folder whose parent exists. 0 or an error code (EEXIST, on
-  // Windows ERROR_ALREADY_EXISTS, when something is there already).
+  // Creates one folder whose parent exists. 0 or an error code (kExistsCode
+  // when something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
-
-  // The last-write time of a path, following links; nullopt when it cannot
-  // be found.
-  virtual std::optional<FileTime> LastWriteTime(const std::string& path) = 0;
 
   // Copies `source` to `destination`, replacing an existing destination
   // file. Returns 0 or an error code. On any failure the destination is left
@@ -144,6 +234,12 @@ class FileSystem {
 
   // Helpers written once over the verbs above.
 
+  // Whether the path is a folder; nullopt when nothing is found there (or
+  // the look failed).
+  std::optional<bool> IsDirectoryAt(const std::string& path);
+  // The last-write time of a path, following links; nullopt when nothing is
+  // found there.
+  std::optional<FileTime> LastWriteTime(const std::string& path);
   // True only when the path exists and is a folder.
   bool FolderExists(const std::string& path);
   // True only when the path exists and is not a folder.
@@ -168,5 +264,9 @@ bool HasSeparator(std::string_view path);
 // Whether an error code of this layer says that the path does not exist
 // (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on Windows).
 bool IsNotFound(int error);
+
+// The system's message for an error code of this layer ("Permission
+// denied"), in UTF-8 and without a line end.
+std::string ErrorMessage(int error);
 
 }  // namespace replivo::fs

@@ -10,9 +10,10 @@
 //   };
 //   NoSpace disk(fs::Default());
 //
-// Info goes to the target in one call, as a backend answers it; a wrapper
-// that overrides IsDirectoryAt or LastWriteTime overrides Info as well (or
-// calls FileSystem::Info, which asks those two).
+// Every verb goes to the target, the relative looks too (a folder that the
+// target opened is handed back to the target); a wrapper that changes what a
+// path looks like overrides Info and, for the relative looks, InfoAt (or
+// OpenFolder, so that FileSystem's InfoAt sends them through Info).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -31,12 +32,12 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     return target_->OpenSearch(folder, error);
   }
-  std::optional<bool> IsDirectoryAt(const std::string& path) override { return target_->IsDirectoryAt(path); }
-  std::optional<PathInfo> Info(const std::string& path) override { return target_->Info(path); }
-  int MakeFolder(const std::string& path) override { return target_->MakeFolder(path); }
-  std::optional<FileTime> LastWriteTime(const std::string& path) override {
-    return target_->LastWriteTime(path);
+  Look Info(const std::string& path) override { return target_->Info(path); }
+  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override {
+    return target_->OpenFolder(path, error);
   }
+  Look InfoAt(const Folder& folder, const std::string& name) override { return target_->InfoAt(folder, name); }
+  int MakeFolder(const std::string& path) override { return target_->MakeFolder(path); }
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return target_->CopyFile(source, destination, progress, cancel);

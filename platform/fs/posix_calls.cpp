@@ -36,6 +36,34 @@ int PosixCalls::Rename(const char* from, const char* to) { return ::rename(from,
 
 int PosixCalls::Unlink(const char* path) { return ::unlink(path); }
 
+int PosixCalls::Openat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
+
+int PosixCalls::Fstatat(int dirfd, const char* path, struct stat* info, int flags) {
+  return ::fstatat(dirfd, path, info, flags);
+}
+
+int PosixCalls::Mkdirat(int dirfd, const char* path, mode_t mode) { return ::mkdirat(dirfd, path, mode); }
+
+int PosixCalls::Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to, int flags) {
+  return ::linkat(from_dirfd, from, to_dirfd, to, flags);
+}
+
+int PosixCalls::Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  return ::renameat(from_dirfd, from, to_dirfd, to);
+}
+
+int PosixCalls::Unlinkat(int dirfd, const char* path, int flags) { return ::unlinkat(dirfd, path, flags); }
+
+int PosixCalls::Fstatfs(int fd, struct statfs* info) { return ::fstatfs(fd, info); }
+
+off_t PosixCalls::Lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
+
+int PosixCalls::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int PosixCalls::Dup(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 PosixCalls& RealPosixCalls() {
   static PosixCalls calls;
   return calls;

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 
 #include <cstddef>
 
@@ -40,6 +41,23 @@ class PosixCalls {
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
+
+  // The forms relative to a folder descriptor, so that paths of any length
+  // work (see posix_long_path.h). openat(2): the copy tells its opens apart
+  // by their flags: O_TMPFILE for an unnamed file, O_CREAT | O_EXCL for a
+  // named temporary file, O_PATH | O_DIRECTORY for a folder on the way to a
+  // long path, none of those for a source.
+  virtual int Openat(int dirfd, const char* path, int flags, mode_t mode);
+  virtual int Fstatat(int dirfd, const char* path, struct stat* info, int flags);
+  virtual int Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to, int flags);
+  virtual int Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to);
+  virtual int Unlinkat(int dirfd, const char* path, int flags);
+  virtual int Fstatfs(int fd, struct statfs* info);
+  virtual off_t Lseek(int fd, off_t offset, int whence);
+  virtual int Ftruncate(int fd, off_t length);
+  // dup(2), the new descriptor with close-on-exec set.
+  virtual int Dup(int fd);
+  virtual int Mkdirat(int dirfd, const char* path, mode_t mode);
 };
 
 // The table that calls the OS. One process-wide instance.

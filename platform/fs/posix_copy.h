@@ -2,30 +2,50 @@
 // table so that tests can break single system calls under the real algorithm.
 //
 // What it guarantees, beyond the FileSystem contract:
-// - The source is looked at with stat before it is opened, and opened with
-//   O_NONBLOCK only when it is a regular file, so that a named pipe, socket
-//   or device is never opened at all (opening some devices has effects of
-//   its own). Should it turn into one between the two steps, fstat on the
-//   non-blocking descriptor still refuses it before anything is read.
-//   A folder fails with EISDIR, anything else that is not a regular file
-//   with EINVAL.
-// - The data goes into a new file ".replivo-<pid>-<n>-<random>.tmp" in the
-//   destination's folder (created O_EXCL, so nothing already there is ever
-//   written through), which then gets the source's permission bits and
-//   access and modification times and is renamed over the destination. A
-//   crash can leave such a file behind, never a partial destination.
+// - The source is looked at before it is opened, and opened (with
+//   O_NONBLOCK) only when it is a regular file, so that a named pipe, socket
+//   or device is never opened at all: opening some devices has effects of its
+//   own (a watchdog starts counting, a tape rewinds when closed). Should it
+//   turn into one between the two steps, fstat on the non-blocking
+//   descriptor still refuses it before anything is read. A folder fails with
+//   EISDIR, anything else that is not a regular file with EINVAL.
+// - The data goes into a file no other name leads to until it is complete:
+//   an unnamed file (O_TMPFILE) in the destination's folder, linked under the
+//   destination's name once complete; where the file system has no unnamed
+//   files, or the destination exists already, a file
+//   ".replivo-<pid>-<n>-<random>.tmp" beside the destination (created or
+//   linked O_EXCL-style, so nothing already there is ever written through)
+//   renamed over it. Either way the file has the source's permission bits and
+//   access and modification times before the destination's name leads to it.
+//   A crash can leave such a named file behind, never a partial destination;
+//   an unnamed file goes with the crashed process.
 // - Permission bits are the 0777 bits: set-user-ID, set-group-ID and sticky
 //   are dropped, since the copy belongs to whoever runs it (a set-ID program
-//   copied by root would otherwise gain root's rights). A destination file
-//   system that cannot hold permission bits at all (fchmod gives EPERM or
-//   EOPNOTSUPP, as FAT does) does not fail the copy.
-// - The cancel flag is polled before anything is opened and after every
+//   copied by root would otherwise gain root's rights). They are best effort:
+//   a destination that cannot hold them (fchmod gives ENOSYS, EOPNOTSUPP,
+//   EPERM or EINVAL, as FAT and exFAT drivers do) does not fail the copy.
+//   The times are not: the next run's newer-than test needs them.
+// - Holes stay holes: a sparse source's data is found with SEEK_DATA and
+//   SEEK_HOLE and only that is copied.
+// - A source that changes while it is copied fails with EAGAIN: once the
+//   data is copied, the open source's size, modification time and change
+//   time are compared with what they were when it was opened; on any
+//   difference the copy is dropped and the older destination stays. A later
+//   run, when the file is quiet, copies it.
+// - The cancel flag is polled before anything is opened and before every
 //   chunk; once set, the copy fails with ECANCELED.
 // - `progress` is called after every chunk with (total, copied); copied
-//   grows and ends at total. A file of size 0 has no chunk, so no call.
+//   grows and ends at total (the size, holes counted as copied). A file of
+//   size 0 has no chunk, so no call.
+// - Paths of any length work: past PATH_MAX both are reached through their
+//   folder's descriptor (posix_long_path.h).
 // - Nothing is flushed to stable storage (no fsync): that would cost more
-//   than the whole copy of a small file. The rename still guarantees that
-//   readers see either the old file or the complete new one.
+//   than the whole copy of a small file. The link or rename still guarantees
+//   that readers see either the old file or the complete new one.
+//
+// What a file system said about itself (whether it is local, whether it has
+// unnamed files) is remembered per thread only over the table of the real
+// OS, so that a test's table sees every call it breaks.
 #pragma once
 
 #include <atomic>
@@ -43,7 +63,7 @@ namespace replivo::fs {
 // second even on a slow USB stick.
 inline constexpr std::size_t kCopyChunk = std::size_t{8} << 20;
 
-// Returns 0 or an errno value.
+// Returns 0 or an errno value (EAGAIN: the source changed during the copy).
 int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 

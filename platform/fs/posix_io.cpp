@@ -28,10 +28,12 @@ std::string TempPath(std::string_view folder) {
     std::random_device device;
     return (std::uint64_t{device()} << 32) ^ device();
   }();
+  // Asked once: a process that copies does not fork copies of itself.
+  static const long pid = static_cast<long>(::getpid());
   const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
   char name[80];
-  std::snprintf(name, sizeof name, ".replivo-%ld-%llu-%08x.tmp", static_cast<long>(::getpid()),
-                static_cast<unsigned long long>(n), static_cast<unsigned>(Mix(seed ^ n)));
+  std::snprintf(name, sizeof name, ".replivo-%ld-%llu-%08x.tmp", pid, static_cast<unsigned long long>(n),
+                static_cast<unsigned>(Mix(seed ^ n)));
   std::string path(folder);
   path += name;
   return path;

@@ -36,10 +36,21 @@ std::string ReplaceFolderMarkers(std::string_view name) {
   return out;
 }
 
+std::string UserProfileFolder() {
+  const std::string config = UserConfigFolder();
+  return config.empty() ? std::string() : config + "replivo" + fs::kSeparator;
+}
+
 std::string ProfilePath(std::string_view name) {
-  std::string path = ReplaceFolderMarkers(name);
-  if (!fs::HasSeparator(path)) path = ProgramFolder() + path;
-  return path;
+  const std::string path = ReplaceFolderMarkers(name);
+  if (fs::HasSeparator(path)) return path;
+  const std::string program_folder = ProgramFolder();
+  const std::string beside = program_folder + path;
+  if (program_folder.empty() || FolderAcceptsNewFiles(program_folder) || fs::Default().Info(beside)) {
+    return beside;
+  }
+  const std::string user_folder = UserProfileFolder();
+  return user_folder.empty() ? beside : user_folder + path;
 }
 
 }  // namespace replivo::profile

@@ -5,10 +5,17 @@
 //    folder (system_folders.h), ending in a separator. The markers are found
 //    case-sensitively, left to right, and the inserted folder is not searched
 //    again.
-// 2. A result without a folder separator gets the program's folder in front;
-//    any other result is used as it is (relative to the current folder when
-//    it does not begin with a separator). The current folder never decides
-//    where a bare name goes.
+// 2. A result without a folder separator is a bare name. It lives in the
+//    program's folder when that folder accepts new files or already holds a
+//    file of that name (a portable copy keeps its settings beside itself).
+//    Otherwise, as for a program installed where the user cannot write, it
+//    lives in the user's settings folder, UserProfileFolder(), which the
+//    store makes when it first saves there. Any other result is used as it
+//    is (relative to the current folder when it does not begin with a
+//    separator). The current folder never decides where a bare name goes.
+//
+// The rule looks at the disk, so its answer can change between two calls;
+// the store asks afresh on each load and each save.
 #pragma once
 
 #include <string>
@@ -20,5 +27,10 @@ std::string ReplaceFolderMarkers(std::string_view name);
 
 // The full path of the settings file named `name`, built afresh on each call.
 std::string ProfilePath(std::string_view name);
+
+// The user's settings folder of this program, UserConfigFolder() + "replivo/",
+// ending in the separator; empty when the user's folder is not known (a bare
+// name then stays in the program's folder).
+std::string UserProfileFolder();
 
 }  // namespace replivo::profile

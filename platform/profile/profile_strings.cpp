@@ -22,17 +22,22 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 }
 
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk) {
+                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk, int* error) {
   std::lock_guard<std::mutex> lock(write_mutex);
-  int error = 0;
-  const std::optional<std::string> old = disk.ReadWholeFile(file, error);
+  const auto failed = [error](int code) {
+    if (error != nullptr) *error = code != 0 ? code : fs::kIoCode;
+    return false;
+  };
+  int read_error = 0;
+  const std::optional<std::string> old = disk.ReadWholeFile(file, read_error);
   // A file that exists but cannot be read would lose its other lines.
-  if (!old && !fs::IsNotFound(error)) return false;
+  if (!old && !fs::IsNotFound(read_error)) return failed(read_error);
   const std::optional<std::string> updated = WithValues(old.value_or(std::string()), section, entries);
-  if (!updated) return false;
+  if (!updated) return failed(fs::kBadNameCode);
   if (old && *updated == *old) return true;
 
-  return disk.ReplaceFile(file, *updated) == 0;
+  const int replace_error = disk.ReplaceFile(file, *updated);
+  return replace_error == 0 || failed(replace_error);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

@@ -32,10 +32,12 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 // creating the file, the section and the keys as needed. True when the file
 // now holds them. False, with the file left as it was, when it exists but
 // cannot be read, when a name cannot be stored (profile_text.h), or when
-// writing or renaming fails. Callers that have nothing to do about a failure
-// may ignore the result.
+// writing or renaming fails; `error`, when given, then holds the system's
+// error code of the step that failed (fs::kBadNameCode for a name that
+// cannot be stored). Callers that have nothing to do about a failure may ignore it.
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk = fs::Default());
+                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk = fs::Default(),
+                         int* error = nullptr);
 
 // One key.
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

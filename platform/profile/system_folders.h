@@ -32,6 +32,14 @@ std::string ProgramFolder();
 // Meant for tests, whose executable does not live where their files do.
 void OverrideProgramFolder(std::string folder);
 
+// The user's own folder for settings files: $XDG_CONFIG_HOME when it is set
+// to an absolute path, else $HOME/.config; empty when neither is known.
+std::string UserConfigFolder();
+
+// Whether a new file could be made in `folder` now: it exists, and neither
+// its permissions nor a read-only file system forbid writing there.
+bool FolderAcceptsNewFiles(const std::string& folder);
+
 std::string WindowsFolder();
 std::string TempFolder();
 std::string SystemFolder();

@@ -53,6 +53,22 @@ void OverrideProgramFolder(std::string folder) {
   }
 }
 
+std::string UserConfigFolder() {
+  // getenv: see TempFolder. A relative XDG_CONFIG_HOME is to be ignored, as
+  // the base-directory rules say.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == fs::kSeparator) return WithSeparator(config);
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == fs::kSeparator) return WithSeparator(home) + ".config/";
+  return std::string();
+}
+
+bool FolderAcceptsNewFiles(const std::string& folder) {
+  // access() answers for the real user and also reports a read-only mount
+  // (EROFS), which permission bits alone would not show to root.
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string WindowsFolder() { return "/etc/"; }
 
 std::string TempFolder() {

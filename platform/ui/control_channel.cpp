@@ -4,16 +4,13 @@
 #include <deque>
 #include <utility>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <QTimer>
+#include "platform/ui/window_thread.h"
 
 namespace replivo::ui {
 
 // The one flush of a window thread's channels. Channels with changes from
 // other threads are handed to it (Add, any thread); at most one call is on
-// its way through the window thread's event queue at a time, and it carries
+// its way to the window thread (WindowThreadCalls::Post) at a time, and it carries
 // out every channel handed over by then, waiting first for the rest of the
 // interval when the previous flush was too recent. Everything but Add and
 // the pending list runs on the window thread.
@@ -21,12 +18,10 @@ class SharedFlush {
  public:
   using Clock = std::chrono::steady_clock;
 
-  SharedFlush() : context_(std::make_unique<QObject>()) {
+  SharedFlush() : calls_(MakeWindowThreadCalls()) {
     // What is still waiting when the message loop ends (a window closed
     // right after a pass) is shown before the controls are torn down.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] { FlushPending(); });
-    }
+    calls_->AtLoopEnd([this] { FlushPending(); });
   }
 
   // The flush of the calling thread (a window thread), made when it has none.
@@ -58,9 +53,9 @@ class SharedFlush {
       post = !flush_on_its_way_;
       flush_on_its_way_ = true;
     }
-    // Deleting the context with the last channel cancels a call still on
-    // its way, and the timer it may start.
-    if (post) QMetaObject::invokeMethod(context_.get(), [this] { Schedule(); }, Qt::QueuedConnection);
+    // Destroying the calls with the last channel cancels a call still on
+    // its way, and the delayed call it may make.
+    if (post) calls_->Post([this] { Schedule(); });
   }
 
   // Window thread: `channel` is going; no flush reaches it any more.
@@ -80,8 +75,7 @@ class SharedFlush {
       FlushPending();
       return;
     }
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(due - now), context_.get(),
-                       [this] { FlushPending(); });
+    calls_->PostAfter(std::chrono::ceil<std::chrono::milliseconds>(due - now), [this] { FlushPending(); });
   }
 
   void FlushPending() {
@@ -106,7 +100,7 @@ class SharedFlush {
     return current;
   }
 
-  const std::unique_ptr<QObject> context_;
+  const std::unique_ptr<WindowThreadCalls> calls_;
   std::mutex mutex_;
   std::vector<ControlChannel*> pending_;  // guarded by mutex_; may repeat a channel
   bool flush_on_its_way_ = false;         // guarded by mutex_

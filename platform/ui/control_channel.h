@@ -2,8 +2,8 @@
 //
 // The link model fires inputs on the firing thread, and the update pass fires
 // the bars, the from/to label, the error list and the status bar from its
-// worker thread, while Qt widgets may only be touched on the window thread.
-// Each control therefore sends its changes through a channel:
+// worker thread, while the native controls may only be touched on the window
+// thread. Each control therefore sends its changes through a channel:
 //
 // - On the window thread (the thread that created the channel) Run carries
 //   out every change still queued for the control and then the new one
@@ -17,17 +17,20 @@
 //   times a second, and the window then repaints once per flush instead of
 //   once per change. A flush is one call through the window thread's event
 //   queue (and, when the previous flush was less than an interval ago, one
-//   timer) however many channels have changes waiting; it carries out each
+//   delayed call) however many channels have changes waiting; it carries out each
 //   channel's changes in the order they were queued. Once a change is
 //   queued a flush is on its way, so the last changes of a pass (bars back
 //   to 0, the label emptied) are always shown; when the message loop ends
-//   first, they are carried out as it ends (QCoreApplication::aboutToQuit),
-//   while the controls still exist.
+//   first, they are carried out as it ends, while the controls still exist.
 // - A kLatest change replaces the newest queued change when that one is a
 //   kLatest change too. Bar positions and label texts only ever show their
 //   newest value, so a fast producer costs the window one update per flush
 //   instead of one per value. kEvery changes (error lines, clears) are all
 //   carried out, in order.
+//
+// The channel is toolkit-free: it reaches the window thread only through
+// the backend's WindowThreadCalls (window_thread.h), so every backend gives
+// the same guarantees.
 //
 // Create and destroy on the window thread. Changes still queued at
 // destruction are dropped, and a flush on its way no longer reaches the

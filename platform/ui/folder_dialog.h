@@ -5,31 +5,32 @@
 #pragma once
 
 #include <optional>
-
-#include <QString>
-
-class QWidget;
+#include <string>
 
 namespace replivo::ui {
+
+class Form;
 
 class FolderDialog {
  public:
   virtual ~FolderDialog() = default;
-  // Shows a modal folder picker owned by `owner`, titled `title`, opened in
-  // `initial_folder` when that is an existing folder (elsewhere the system
-  // chooses). Returns the confirmed folder's path: empty text for a location
-  // that has no path in the file system. Returns nothing when the user
-  // cancels or the dialog cannot be shown.
-  virtual std::optional<QString> PickFolder(QWidget* owner, const QString& title,
-                                            const QString& initial_folder) = 0;
+  // Shows a modal folder picker owned by `owner` (none when nullptr), titled
+  // `title` (UTF-8), opened in `initial_folder` when that is an existing
+  // folder (elsewhere the system chooses). Returns the confirmed folder's
+  // path (file-system bytes, the platform's separators): empty text for a
+  // location that has no path in the file system. Returns nothing when the
+  // user cancels or the dialog cannot be shown.
+  virtual std::optional<std::string> PickFolder(Form* owner, const std::string& title,
+                                                const std::string& initial_folder) = 0;
 };
 
-// Qt's folder dialog (the platform's native one where Qt has it).
-FolderDialog& QtFolderDialog();
+// The backend's folder dialog (the platform's native one where it has one).
+FolderDialog& NativeFolderDialog();
 
-// The picker in force: the installed one, or Qt's.
+// The picker in force: the installed one, or the native one.
 FolderDialog& CurrentFolderDialog();
-// Installs `dialog` (nullptr restores Qt's). The caller keeps ownership.
+// Installs `dialog` (nullptr restores the native one). The caller keeps
+// ownership.
 void InstallFolderDialog(FolderDialog* dialog);
 
 }  // namespace replivo::ui

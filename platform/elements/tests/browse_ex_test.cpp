@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
-
-#include <QString>
 
 #include "platform/elements/tests/visual_support.h"
 #include "platform/ui/folder_dialog.h"
@@ -46,13 +45,13 @@ class BrowseExTest : public testing::FormTest {
 };
 
 TEST_F(BrowseExTest, AConfirmedFolderFiresItsPathAsAStringAndIsRememberedForNextTime) {
-  dialog_.Answer(QStringLiteral("/home/user/Фото"));
+  dialog_.Answer(std::string("/home/user/Фото"));
   dialog_.Answer(std::nullopt);
   Browse();
   ASSERT_EQ(dialog_.Requests().size(), 1u);
   EXPECT_EQ(dialog_.Requests()[0].owner, form_->Window()) << "owned by the main window";
-  EXPECT_EQ(dialog_.Requests()[0].title, QStringLiteral("Выберите источник копирования файлов"));
-  EXPECT_EQ(dialog_.Requests()[0].initial_folder, QString());
+  EXPECT_EQ(dialog_.Requests()[0].title, std::string("Выберите источник копирования файлов"));
+  EXPECT_EQ(dialog_.Requests()[0].initial_folder, std::string());
   ASSERT_EQ(chosen_.got.size(), 1u);
   EXPECT_EQ(chosen_.got[0].kind, kDataString);
   EXPECT_EQ(chosen_.got[0].sdata, "/home/user/Фото");
@@ -60,7 +59,7 @@ TEST_F(BrowseExTest, AConfirmedFolderFiresItsPathAsAStringAndIsRememberedForNext
 
   Browse();
   ASSERT_EQ(dialog_.Requests().size(), 2u);
-  EXPECT_EQ(dialog_.Requests()[1].initial_folder, QStringLiteral("/home/user/Фото"));
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, std::string("/home/user/Фото"));
   EXPECT_EQ(browser_.StartDir(), "/home/user/Фото");
 }
 
@@ -75,7 +74,7 @@ TEST_F(BrowseExTest, CancelFiresTheCancelOutputAndChangesNothing) {
 }
 
 TEST_F(BrowseExTest, ALocationWithoutAFileSystemPathGivesEmptyText) {
-  dialog_.Answer(QString());
+  dialog_.Answer(std::string());
   Browse();
   ASSERT_EQ(chosen_.got.size(), 1u);
   EXPECT_EQ(chosen_.got[0].kind, kDataString);
@@ -86,17 +85,17 @@ TEST_F(BrowseExTest, ALocationWithoutAFileSystemPathGivesEmptyText) {
 TEST_F(BrowseExTest, WithRememberOffTheInitialFolderStays) {
   browser_.SetRemember(false);
   browser_.SetStartDir("/start");
-  dialog_.Answer(QStringLiteral("/picked"));
+  dialog_.Answer(std::string("/picked"));
   dialog_.Answer(std::nullopt);
   Browse();
   Browse();
   ASSERT_EQ(dialog_.Requests().size(), 2u);
-  EXPECT_EQ(dialog_.Requests()[1].initial_folder, QStringLiteral("/start"));
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, std::string("/start"));
 }
 
 TEST_F(BrowseExTest, AnElementsOwnDialogStandsBeforeTheInstalledOne) {
   ScriptedFolderDialog own;
-  own.Answer(QStringLiteral("/own"));
+  own.Answer(std::string("/own"));
   browser_.SetDialog(&own);
   Browse();
   EXPECT_TRUE(dialog_.Requests().empty());

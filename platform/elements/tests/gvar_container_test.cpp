@@ -4,15 +4,22 @@
 #include <unistd.h>
 
 #include <cerrno>  // program_invocation_name
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/elements/global_var.h"
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/links/tests/live_links.h"
 #include "platform/links/variables.h"
+#include "platform/profile/file_path.h"
 #include "platform/profile/system_folders.h"
+#include "platform/profile/tests/read_only_mount.h"
 #include "platform/profile/tests/temp_folder.h"
+#include "platform/profile/tests/user_folders.h"
 
 namespace replivo {
 namespace {
@@ -158,6 +165,78 @@ TEST_F(SettingsStore, KeysAreTheNamesAsTheListSpellsThem) {
   Save();
   EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nSourse=/a\nDEST=/b\n");
   EXPECT_EQ(store_.Names(), (std::vector<std::string>{"Sourse", "DEST"}));
+}
+
+// A disk whose temporary file cannot be written, as on a full disk.
+class FullDisk final : public fs::FileSystemWrapper {
+ public:
+  FullDisk() : FileSystemWrapper(fs::Default()) {}
+  int ReplaceFile(const std::string&, std::string_view) override { return ENOSPC; }
+};
+
+TEST_F(SettingsStore, AFailedSaveSaysSoInOneLineAndLeavesTheFileAsItWas) {
+  WriteBytes(SettingsFile(), "[path]\nsourse=/old\n");
+  FullDisk full;
+  THIGVarContainer store(full);
+  store.Section = "path";
+  store.FileName = "Setings.ini";
+  store.Vars = "sourse";
+  variables::Set("sourse", TData::String("/new"));
+  ::testing::internal::CaptureStderr();
+  TData none;
+  store.doSave(none, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "replivo: cannot save the settings in " + SettingsFile() + ": " + std::strerror(ENOSPC) + "\n");
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/old\n");
+}
+
+// A program folder that is not there (or cannot be written, below) sends
+// the file to the user's settings folder, which the first save makes.
+TEST_F(SettingsStore, TheUsersSettingsFolderIsMadeByTheFirstSaveAndReadByTheNextLoad) {
+  testing::UserFolders user;
+  profile::OverrideProgramFolder(program_ / "gone");
+  variables::Set("sourse", TData::String("/photos"));
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "") << "nothing there yet";
+  EXPECT_TRUE(user.Home().Names().empty()) << "a load makes no folder";
+
+  variables::Set("sourse", TData::String("/photos"));
+  variables::Set("dest", TData::String("/backup"));
+  ::testing::internal::CaptureStderr();
+  Save();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadBytes(user.SettingsFile()), "[path]\nsourse=/photos\ndest=/backup\n");
+
+  variables::Set("sourse", TData());
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/photos");
+}
+
+TEST_F(SettingsStore, AUserFolderThatCannotBeMadeIsReported) {
+  testing::UserFolders user;
+  WriteBytes(user.Home() / ".config", "a file where the folder should be");
+  profile::OverrideProgramFolder(program_ / "gone");
+  ::testing::internal::CaptureStderr();
+  Save();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "replivo: cannot save the settings in " + user.SettingsFile() + ": " + std::strerror(ENOTDIR) + "\n");
+}
+
+TEST_F(SettingsStore, AReadOnlyProgramFolderKeepsItsFileAndReportsTheFailedSave) {
+  testing::UserFolders user;
+  WriteBytes(SettingsFile(), "[path]\nsourse=/old\n");
+  testing::ReadOnlyMount read_only(program_.Path());
+  if (read_only.Error() != 0) GTEST_SKIP() << read_only.SkipReason();
+
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/old") << "the file beside the program is still used";
+  variables::Set("sourse", TData::String("/new"));
+  ::testing::internal::CaptureStderr();
+  Save();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "replivo: cannot save the settings in " + SettingsFile() + ": " + std::strerror(EROFS) + "\n");
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/old\n");
+  EXPECT_TRUE(user.Home().Names().empty()) << "nothing moved to the user's folder";
 }
 
 }  // namespace

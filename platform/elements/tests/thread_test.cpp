@@ -154,5 +154,61 @@ TEST_F(ThreadThreading, RepeatingWorkerEndsOnStop) {
   EXPECT_EQ(run.calls, calls);
 }
 
+TEST_F(ThreadThreading, StopDuringTheDelayCallsThePassOffAndTheNextStartRunsAnew) {
+  Pass run;
+  THIThread worker;
+  worker.Delay = 5000;  // only the stop ends it this soon
+  worker.onExecute = EventLink::To<&Pass::doEvent>(&run, 0);
+  TData none;
+  const auto stopped = [&] {
+    TData value;
+    worker.Stopped(value, 0);
+    return ToInteger(value);
+  };
+
+  Start(worker);
+  EXPECT_EQ(stopped(), 0);
+  worker.doStop(none, 0);
+  EXPECT_EQ(stopped(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !worker.Running(); }));
+  EXPECT_EQ(run.calls, 0);
+  EXPECT_EQ(stopped(), 1) << "until the next start";
+
+  worker.Delay = 0;
+  Start(worker);
+  EXPECT_EQ(stopped(), 0) << "an accepted start clears the request";
+  ASSERT_TRUE(WaitFor([&] { return run.calls == 1 && !worker.Running(); }));
+}
+
+// A stop that comes once the pass has fired cannot call it off any more; the
+// pass sees it through Stopped, which is how the update element learns that
+// its coming run was cancelled.
+TEST_F(ThreadThreading, AStopAfterTheFiringIsSeenByThePass) {
+  struct Reader {
+    THIThread* worker = nullptr;
+    std::atomic<bool> inside{false}, release{false};
+    std::atomic<int> seen{-1};
+    void doEvent(TData&, std::uint16_t) {
+      inside = true;
+      while (!release) std::this_thread::sleep_for(1ms);
+      TData value;
+      worker->Stopped(value, 0);
+      seen = ToInteger(value);
+    }
+  } reader;
+  THIThread worker;
+  reader.worker = &worker;
+  worker.Delay = 0;
+  worker.onExecute = EventLink::To<&Reader::doEvent>(&reader, 0);
+
+  Start(worker);
+  ASSERT_TRUE(WaitFor([&] { return reader.inside.load(); }));
+  TData none;
+  worker.doStop(none, 0);
+  reader.release = true;
+  ASSERT_TRUE(WaitFor([&] { return !worker.Running(); }));
+  EXPECT_EQ(reader.seen, 1);
+}
+
 }  // namespace
 }  // namespace replivo

@@ -10,6 +10,13 @@ namespace {
 
 int Index(PosixCall call) { return static_cast<int>(call); }
 
+PosixCall OpenKind(int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) return PosixCall::kOpenUnnamed;
+  if (flags & O_CREAT) return PosixCall::kOpenTemp;
+  if (flags & (O_PATH | O_DIRECTORY)) return PosixCall::kOpenFolder;
+  return PosixCall::kOpenSource;
+}
+
 // A broken call fails the way the system call does: errno set, -1 returned.
 int Failed(int error) {
   errno = error;
@@ -104,8 +111,7 @@ int FaultyPosixCalls::Stat(const char* path, struct stat* info) {
 }
 
 int FaultyPosixCalls::Open(const char* path, int flags, mode_t mode) {
-  const PosixCall call = (flags & O_CREAT) ? PosixCall::kOpenTemp : PosixCall::kOpenSource;
-  if (const int error = Enter(call, path)) return Failed(error);
+  if (const int error = Enter(OpenKind(flags), path)) return Failed(error);
   return PosixCalls::Open(path, flags, mode);
 }
 
@@ -172,6 +178,51 @@ int FaultyPosixCalls::Rename(const char* from, const char* to) {
 int FaultyPosixCalls::Unlink(const char* path) {
   if (const int error = Enter(PosixCall::kUnlink, path)) return Failed(error);
   return PosixCalls::Unlink(path);
+}
+
+int FaultyPosixCalls::Openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (const int error = Enter(OpenKind(flags), path)) return Failed(error);
+  return PosixCalls::Openat(dirfd, path, flags, mode);
+}
+
+int FaultyPosixCalls::Fstatat(int dirfd, const char* path, struct stat* info, int flags) {
+  if (const int error = Enter(PosixCall::kStat, path)) return Failed(error);
+  return PosixCalls::Fstatat(dirfd, path, info, flags);
+}
+
+int FaultyPosixCalls::Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to, int flags) {
+  if (const int error = Enter(PosixCall::kLink, to)) return Failed(error);
+  return PosixCalls::Linkat(from_dirfd, from, to_dirfd, to, flags);
+}
+
+int FaultyPosixCalls::Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  if (const int error = Enter(PosixCall::kRename, from)) return Failed(error);
+  return PosixCalls::Renameat(from_dirfd, from, to_dirfd, to);
+}
+
+int FaultyPosixCalls::Unlinkat(int dirfd, const char* path, int flags) {
+  if (const int error = Enter(PosixCall::kUnlink, path)) return Failed(error);
+  return PosixCalls::Unlinkat(dirfd, path, flags);
+}
+
+int FaultyPosixCalls::Fstatfs(int fd, struct statfs* info) {
+  if (const int error = Enter(PosixCall::kFstatfs, nullptr)) return Failed(error);
+  return PosixCalls::Fstatfs(fd, info);
+}
+
+off_t FaultyPosixCalls::Lseek(int fd, off_t offset, int whence) {
+  if (const int error = Enter(PosixCall::kSeek, nullptr)) return Failed(error);
+  return PosixCalls::Lseek(fd, offset, whence);
+}
+
+int FaultyPosixCalls::Ftruncate(int fd, off_t length) {
+  if (const int error = Enter(PosixCall::kTruncate, nullptr)) return Failed(error);
+  return PosixCalls::Ftruncate(fd, length);
+}
+
+int FaultyPosixCalls::Dup(int fd) {
+  if (const int error = Enter(PosixCall::kDup, nullptr)) return Failed(error);
+  return PosixCalls::Dup(fd);
 }
 
 }  // namespace replivo::fs

@@ -1,7 +1,8 @@
 // A PosixCalls table that breaks chosen system calls of the real copy, for
 // the failures a real folder cannot produce when tests run as root: a disk
 // that fills up mid-copy, a read error, a rename that fails, a source that
-// is gone by the time it is opened, a kernel that refuses copy_file_range.
+// is gone by the time it is opened, a kernel that refuses copy_file_range,
+// a file system without unnamed files, a name that appears before the link.
 //
 // Every call that is not broken goes to the OS. All members may be called
 // from any thread; the hook runs on the thread of the copy, with no lock held.
@@ -17,8 +18,11 @@
 
 namespace replivo::fs {
 
-// The calls of the copy, as a fault names them. An open with O_CREAT is the
-// temporary file's, any other is the source's.
+// The calls of the copy, as a fault names them. Each call and its form
+// relative to a folder descriptor count as one (kStat: stat and fstatat).
+// An open tells by its flags: O_CREAT is the named temporary file's,
+// O_TMPFILE the unnamed file's, O_PATH a folder's on the way to a long path,
+// any other the source's.
 enum class PosixCall {
   kStat,
   kOpenSource,
@@ -33,8 +37,15 @@ enum class PosixCall {
   kClose,
   kRename,
   kUnlink,
+  kOpenUnnamed,
+  kOpenFolder,
+  kLink,
+  kFstatfs,
+  kSeek,
+  kTruncate,
+  kDup,
 };
-inline constexpr int kPosixCallCount = 13;
+inline constexpr int kPosixCallCount = 20;
 
 class FaultyPosixCalls : public PosixCalls {
  public:
@@ -53,7 +64,9 @@ class FaultyPosixCalls : public PosixCalls {
   // may on a busy system: short transfers, many chunks from a small file.
   void LimitTransfers(std::size_t bytes);
   // Called before every call with the call and its path (nullptr for calls
-  // on a descriptor), e.g. to change the disk at that very moment.
+  // on a descriptor; for a link, the new name; for the *at forms, the path
+  // as given, relative to its folder descriptor), e.g. to change the disk at
+  // that very moment.
   void SetHook(std::function<void(PosixCall call, const char* path)> hook);
   // Forgets every fault, the hook and the counts.
   void Reset();
@@ -72,6 +85,15 @@ class FaultyPosixCalls : public PosixCalls {
   int Close(int fd) override;
   int Rename(const char* from, const char* to) override;
   int Unlink(const char* path) override;
+  int Openat(int dirfd, const char* path, int flags, mode_t mode) override;
+  int Fstatat(int dirfd, const char* path, struct stat* info, int flags) override;
+  int Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to, int flags) override;
+  int Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) override;
+  int Unlinkat(int dirfd, const char* path, int flags) override;
+  int Fstatfs(int fd, struct statfs* info) override;
+  off_t Lseek(int fd, off_t offset, int whence) override;
+  int Ftruncate(int fd, off_t length) override;
+  int Dup(int fd) override;
 
  private:
   struct Fault {

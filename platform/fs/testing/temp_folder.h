@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#ifndef _WIN32
+#include "platform/fs/testing/remove_tree.h"
+#endif
 
 namespace replivo::fs::test {
 
@@ -83,8 +86,13 @@ class TempFolder {
     ADD_FAILURE() << "cannot make a temporary folder in " << Utf8(base) << ": " << error.message();
   }
   ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(FsPath(path_), ignored);
+    if (path_.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove_all(FsPath(path_), failed);
+#ifndef _WIN32
+    // Paths past PATH_MAX, or folders a test made unreadable.
+    if (failed) RemoveTreeAnyLength(path_);
+#endif
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -1,16 +1,20 @@
 // CopyFile of the POSIX backend on real folders: what arrives, what is kept,
 // what is refused, and that a refused or cancelled copy leaves the
 // destination's folder exactly as it was.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -18,6 +22,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/posix_copy.h"
+#include "platform/fs/posix_long_path.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/tests/progress_log.h"
 #include "platform/fs/testing/temp_folder.h"
@@ -83,27 +88,40 @@ TEST_F(CopyFileTest, TheKernelCopyMovesLargeChunks) {
 
 TEST_F(CopyFileTest, DuringTheCopyTheDestinationNameHoldsTheOlderFile) {
   // Looked at from the progress routine, mid-copy: the destination is still
-  // the older file, and the data goes to one temporary file beside it.
+  // the older file. The data goes to an unnamed file no name leads to, or,
+  // where the file system has none, to one temporary file beside it that
+  // nobody else may read.
   test::WriteFile(src + "/f", test::Pattern(64 * 1024));
-  PlaceOlderDestination("f");
-  const test::FolderState before = SnapshotOf(dst);
-  FaultyFileSystem disk;
-  disk.calls().LimitTransfers(16 * 1024);
-  std::vector<test::FolderState> seen;
-  const CopyProgress progress = [&](std::int64_t, std::int64_t) { seen.push_back(SnapshotOf(dst)); };
-  ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, nullptr), 0);
-  ASSERT_EQ(seen.size(), 4u);
-  for (const test::FolderState& state : seen) {
-    ASSERT_EQ(state.size(), 2u);
-    EXPECT_EQ(state.at("f"), before.at("f"));
-    const std::string temporary = std::next(state.begin())->first == "f" ? state.begin()->first
-                                                                         : std::next(state.begin())->first;
-    EXPECT_TRUE(temporary.starts_with(".replivo-") && temporary.ends_with(".tmp")) << temporary;
-    EXPECT_EQ(state.at(temporary).kind, "file");
-    EXPECT_EQ(state.at(temporary).mode & 0777, 0600u) << "nobody else reads a half copy";
+  ::chmod((src + "/f").c_str(), 0644);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed file" : "named temporary file");
+    PlaceOlderDestination("f");
+    const test::FolderState before = SnapshotOf(dst);
+    FaultyFileSystem disk;
+    disk.calls().LimitTransfers(16 * 1024);
+    if (!unnamed) disk.calls().Fail(PosixCall::kOpenUnnamed, EOPNOTSUPP);
+    std::vector<test::FolderState> seen;
+    const CopyProgress progress = [&](std::int64_t, std::int64_t) { seen.push_back(SnapshotOf(dst)); };
+    ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress, nullptr), 0);
+    ASSERT_EQ(seen.size(), 4u);
+    for (const test::FolderState& state : seen) {
+      EXPECT_EQ(state.at("f"), before.at("f"));
+      if (unnamed) {
+        EXPECT_EQ(state.size(), 1u);
+        continue;
+      }
+      ASSERT_EQ(state.size(), 2u);
+      const std::string temporary = std::next(state.begin())->first == "f" ? state.begin()->first
+                                                                           : std::next(state.begin())->first;
+      EXPECT_TRUE(temporary.starts_with(".replivo-") && temporary.ends_with(".tmp")) << temporary;
+      EXPECT_EQ(state.at(temporary).kind, "file");
+      EXPECT_EQ(state.at(temporary).mode & 077, 0u) << "nobody else reads a half copy";
+    }
+    const test::FolderState after = SnapshotOf(dst);
+    EXPECT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.at("f").content == test::Pattern(64 * 1024));
+    EXPECT_EQ(after.at("f").mode & 0777, 0644u);
   }
-  EXPECT_EQ(SnapshotOf(dst).size(), 1u);
-  EXPECT_TRUE(test::ReadFile(dst + "/f") == test::Pattern(64 * 1024));
 }
 
 TEST_F(CopyFileTest, KeepsModificationTimeAndPermissionBits) {
@@ -251,6 +269,208 @@ TEST_F(CopyFileTest, AFileWhoseSizeTheKernelDoesNotKnowIsReadToItsEnd) {
   ASSERT_EQ(Default().CopyFile(source, dst + "/f", {}, nullptr), 0);
   const std::string copy = test::ReadFile(dst + "/f");
   EXPECT_NE(copy.find(" / "), std::string::npos) << copy;  // the root mount's line
+}
+
+TEST_F(CopyFileTest, ASourceChangedFromTheProgressRoutineFailsWithEagain) {
+  // The progress routine runs after a chunk and before the copy ends: a
+  // change made there is a change made mid-copy, on a real file.
+  const std::string path = src + "/f";
+  const std::string content = test::Pattern(100'000);
+  const struct {
+    const char* story;
+    std::function<void()> change;
+  } changes[] = {
+      {"appended to", [&] { test::WriteFile(path, content + "more"); }},
+      {"truncated", [&] { ASSERT_EQ(::truncate(path.c_str(), 10), 0); }},
+      {"rewritten in place, same size",
+       [&] {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, "xyz", 3, 50'000), 3);
+         ::close(fd);
+       }},
+  };
+  for (const bool replacing : {false, true}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(testing::Message() << (replacing ? "replacing: " : "new: ") << change.story);
+      ::unlink((dst + "/f").c_str());
+      if (replacing) PlaceOlderDestination("f");
+      const test::FolderState before = SnapshotOf(dst);
+      test::WriteFile(path, content);
+      // An old time, so that a rewrite within the same clock tick still
+      // moves the modification time.
+      test::SetModificationTime(path, 1'600'000'000, 0);
+      int calls = 0;
+      const CopyProgress progress = [&](std::int64_t, std::int64_t) {
+        if (++calls == 1) change.change();
+      };
+      EXPECT_EQ(Default().CopyFile(path, dst + "/f", progress, nullptr), EAGAIN);
+      EXPECT_EQ(SnapshotOf(dst), before);
+      // Quiet again: the next try copies it.
+      ASSERT_EQ(Default().CopyFile(path, dst + "/f", {}, nullptr), 0);
+      EXPECT_EQ(test::ReadFile(dst + "/f"), test::ReadFile(path));
+    }
+  }
+}
+
+// A sparse file of `size` bytes holding 4 KiB of data at each of `pieces`.
+std::string MakeSparseFile(const std::string& path, std::int64_t size, const std::vector<std::int64_t>& pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, size), 0);
+  std::string expected(static_cast<std::size_t>(size), '\0');
+  std::uint32_t seed = 1;
+  for (const std::int64_t offset : pieces) {
+    const std::string data = test::Pattern(4096, seed++);
+    EXPECT_EQ(::pwrite(fd, data.data(), data.size(), offset), 4096);
+    expected.replace(static_cast<std::size_t>(offset), data.size(), data);
+  }
+  ::close(fd);
+  return expected;
+}
+
+TEST_F(CopyFileTest, HolesStayHoles) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  const struct {
+    const char* story;
+    std::int64_t size;
+    std::vector<std::int64_t> pieces;
+  } cases[] = {
+      {"data, holes between and at the end", 16 * kMiB, {0, 5 * kMiB, 9 * kMiB}},
+      {"a hole first, data at the very end", 16 * kMiB, {16 * kMiB - 4096}},
+      {"nothing but a hole", 16 * kMiB, {}},
+      {"data past a chunk's length after a hole", 3 * static_cast<std::int64_t>(kCopyChunk),
+       {2 * static_cast<std::int64_t>(kCopyChunk) + 8192}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    const std::string expected = MakeSparseFile(src + "/f", c.size, c.pieces);
+    const struct stat source = test::StatOf(src + "/f");
+    if (source.st_blocks * 512 >= c.size) GTEST_SKIP() << "this file system keeps no holes";
+    ProgressLog progress;
+    ASSERT_EQ(Default().CopyFile(src + "/f", dst + "/f", progress.Routine(), nullptr), 0);
+    const struct stat copy = test::StatOf(dst + "/f");
+    EXPECT_EQ(copy.st_size, c.size);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 16) << "the holes were filled";
+    EXPECT_TRUE(test::ReadFile(dst + "/f") == expected);
+    test::ExpectCompleteProgress(progress, c.size);
+    ::unlink((dst + "/f").c_str());
+  }
+}
+
+TEST_F(CopyFileTest, HoleSearchThatFailsCopiesEverything) {
+  // A file system that finds no holes after all (lseek refuses SEEK_DATA):
+  // the file is copied whole, zeros included.
+  const std::string expected = MakeSparseFile(src + "/f", 4 << 20, {1 << 20});
+  FaultyFileSystem disk;
+  disk.calls().Fail(PosixCall::kSeek, EINVAL, 0, 1);
+  ProgressLog progress;
+  ASSERT_EQ(disk.CopyFile(src + "/f", dst + "/f", progress.Routine(), nullptr), 0);
+  EXPECT_TRUE(test::ReadFile(dst + "/f") == expected);
+  test::ExpectCompleteProgress(progress, 4 << 20);
+}
+
+// `root` followed by folders of 200-byte names, made one by one relative to
+// the one before, until the path is longer than `length`.
+std::string MakeDeepFolder(const std::string& root, std::size_t length) {
+  std::string path = root;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_GE(fd, 0);
+  for (int level = 0; path.size() <= length; ++level) {
+    const std::string name = std::to_string(level) + std::string(200, 'd');
+    EXPECT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(next, 0);
+    ::close(fd);
+    fd = next;
+    path += "/" + name;
+  }
+  ::close(fd);
+  return path;
+}
+
+// The content of a file however long its path, read by walking its folders
+// one by one; "" when it is not there.
+std::string ContentOfLong(const std::string& path) {
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY);
+  std::size_t start = 1;
+  for (;;) {
+    const std::size_t end = path.find('/', start);
+    const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const int next = ::openat(fd, name.c_str(), end == std::string::npos ? O_RDONLY : O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    if (next < 0) return "";
+    fd = next;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string content;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return content;
+}
+
+// The names in a folder however long its path, sorted.
+std::vector<std::string> NamesInLong(const std::string& folder) {
+  const std::size_t last = folder.rfind('/');
+  AtPath at(RealPosixCalls(), folder);
+  EXPECT_EQ(at.error(), 0);
+  const int fd = ::openat(at.dirfd(), folder.substr(last + 1).c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_GE(fd, 0);
+  DIR* dir = ::fdopendir(fd);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && !name.ends_with(std::string(200, 'd'))) names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteLong(const std::string& path, const std::string& content) {
+  const std::size_t last = path.rfind('/');
+  AtPath at(RealPosixCalls(), path);
+  ASSERT_EQ(at.error(), 0);
+  const int fd = ::openat(at.dirfd(), path.substr(last + 1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(fd);
+}
+
+TEST_F(CopyFileTest, PathsLongerThanPathMaxCopy) {
+  ASSERT_EQ(temp.path().front(), '/');
+  const std::string deep_src = MakeDeepFolder(src, PATH_MAX + 100);
+  const std::string deep_dst = MakeDeepFolder(dst, PATH_MAX + 100);
+  const std::string content = test::Pattern(20'000);
+  WriteLong(deep_src + "/f", content);
+  const struct {
+    const char* story;
+    std::string source, destination;
+  } cases[] = {
+      {"a short source to a long destination", src + "/short", deep_dst + "/a"},
+      {"a long source to a long destination", deep_src + "/f", deep_dst + "/b"},
+      {"a long source over an older long destination", deep_src + "/f", deep_dst + "/a"},
+      {"a long source to a short destination", deep_src + "/f", dst + "/c"},
+  };
+  test::WriteFile(src + "/short", content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    ASSERT_GE(std::max(c.source.size(), c.destination.size()), std::size_t{PATH_MAX});
+    ASSERT_EQ(Default().CopyFile(c.source, c.destination, {}, nullptr), 0);
+    EXPECT_TRUE(ContentOfLong(c.destination) == content);
+  }
+  EXPECT_EQ(NamesInLong(deep_dst), (std::vector<std::string>{"a", "b"})) << "a stray file is left";
+
+  // A folder missing on the way, or one that cannot be opened, fails with
+  // the system's own error and makes nothing.
+  EXPECT_EQ(Default().CopyFile(deep_src + "/f", deep_dst + "/none/x", {}, nullptr), ENOENT);
+  EXPECT_EQ(Default().CopyFile(deep_src + "/none/f", deep_dst + "/x", {}, nullptr), ENOENT);
+  FaultyFileSystem disk;
+  disk.calls().Fail(PosixCall::kOpenFolder, EIO, 3, 1);
+  EXPECT_EQ(disk.CopyFile(deep_src + "/f", deep_dst + "/x", {}, nullptr), EIO);
+  EXPECT_EQ(ContentOfLong(deep_dst + "/x"), "");
 }
 
 }  // namespace

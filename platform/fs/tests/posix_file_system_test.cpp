@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/posix_calls.h"
+#include "platform/fs/posix_long_path.h"
+#include "platform/fs/testing/deep_paths.h"
 #include "platform/fs/testing/file_system_wrapper.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -94,10 +100,20 @@ TEST_F(PosixFileSystemTest, FailuresGiveNoSearchAndTheErrorCode) {
   }
 }
 
+// A file system whose folders are the base's plain ones: relative looks go
+// through Info of the joined path, which must give the backend's answer.
+struct PlainFolders final : FileSystemWrapper {
+  using FileSystemWrapper::FileSystemWrapper;
+  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override {
+    return FileSystem::OpenFolder(path, error);
+  }
+  Look InfoAt(const Folder& folder, const std::string& name) override { return FileSystem::InfoAt(folder, name); }
+};
+
 TEST_F(PosixFileSystemTest, WhatAPathIs) {
   const struct {
     std::string name;
-    std::optional<bool> is_directory;
+    std::optional<bool> is_directory;  // nullopt: nothing there
   } cases[] = {
       {"a.txt", false},
       {"sub", true},
@@ -105,43 +121,99 @@ TEST_F(PosixFileSystemTest, WhatAPathIs) {
       {"to_sub", true},
       {"to_file", false},
       {"pipe", false},
+      {"sub/inner", false},
       {"dangling", std::nullopt},
       {"missing", std::nullopt},
       {"a.txt/", std::nullopt},
+      {"a.txt/x", std::nullopt},
   };
   test::SetModificationTime(temp / "a.txt", 1'234'567'890, 42);
-  // The base's Info, over the two verbs, must agree with the backend's own.
-  struct OverTwoVerbs final : FileSystemWrapper {
-    using FileSystemWrapper::FileSystemWrapper;
-    std::optional<PathInfo> Info(const std::string& path) override { return FileSystem::Info(path); }
-  } over_two_verbs(Default());
+  PlainFolders plain(Default());
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(temp.path(), error);
+  const std::unique_ptr<Folder> plain_folder = plain.OpenFolder(temp.path(), error);
+  ASSERT_TRUE(folder && plain_folder);
   for (const auto& c : cases) {
     const std::string path = temp / c.name;
+    const Look look = Default().Info(path);
+    EXPECT_EQ(look.found(), c.is_directory.has_value()) << c.name;
+    EXPECT_EQ(look.missing(), !c.is_directory.has_value()) << c.name << ": " << look.error;
     EXPECT_EQ(Default().IsDirectoryAt(path), c.is_directory) << c.name;
     EXPECT_EQ(Default().FolderExists(path), c.is_directory == true) << c.name;
     EXPECT_EQ(Default().FileExists(path), c.is_directory == false) << c.name;
-    for (FileSystem* disk : {&Default(), static_cast<FileSystem*>(&over_two_verbs)}) {
-      const std::optional<PathInfo> info = disk->Info(path);
-      ASSERT_EQ(info.has_value(), c.is_directory.has_value()) << c.name;
-      if (!info) continue;
-      EXPECT_EQ(info->is_directory, *c.is_directory) << c.name;
-      const std::optional<FileTime> time = Default().LastWriteTime(path);
-      ASSERT_TRUE(time.has_value()) << c.name;
-      EXPECT_EQ(info->last_write.seconds, time->seconds) << c.name;
-      EXPECT_EQ(info->last_write.nanoseconds, time->nanoseconds) << c.name;
+    // The relative forms answer as the look at the whole path does.
+    for (const Look& relative : {Default().InfoAt(*folder, c.name), plain.InfoAt(*plain_folder, c.name),
+                                 Default().InfoAt(*plain_folder, c.name)}) {
+      EXPECT_EQ(relative.outcome, look.outcome) << c.name;
+      EXPECT_EQ(relative.error, look.error) << c.name;
+      EXPECT_EQ(relative->is_directory, look->is_directory) << c.name;
+      EXPECT_EQ(relative->last_write.seconds, look->last_write.seconds) << c.name;
+      EXPECT_EQ(relative->last_write.nanoseconds, look->last_write.nanoseconds) << c.name;
+      EXPECT_EQ(relative->size, look->size) << c.name;
     }
   }
-  const std::optional<PathInfo> through_link = Default().Info(temp / "to_file");
-  ASSERT_TRUE(through_link.has_value());
+  const Look through_link = Default().Info(temp / "to_file");
+  ASSERT_TRUE(through_link);
   EXPECT_EQ(through_link->last_write.seconds, 1'234'567'890) << "a link gives its target's time";
   EXPECT_EQ(through_link->last_write.nanoseconds, 42);
   // The size, which tells the update pass a small file from a large one:
-  // the target's through a link, unknown (-1) where a backend has no look
-  // of its own.
+  // the target's through a link.
   test::WriteFile(temp / "a.txt", std::string(5000, 'a'));
   EXPECT_EQ(Default().Info(temp / "a.txt")->size, 5000);
-  EXPECT_EQ(Default().Info(temp / "to_file")->size, 5000);
-  EXPECT_EQ(over_two_verbs.Info(temp / "a.txt")->size, -1);
+  EXPECT_EQ(Default().InfoAt(*folder, "to_file")->size, 5000);
+}
+
+TEST_F(PosixFileSystemTest, AFailedLookIsNotAMissingPath) {
+  ASSERT_EQ(::symlink("loop_b", (temp / "loop_a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop_a", (temp / "loop_b").c_str()), 0);
+  const struct {
+    std::string name;
+    int error;
+    bool missing;
+  } cases[] = {
+      {"missing", ENOENT, true},
+      {"missing/below", ENOENT, true},
+      {"a.txt/below", ENOTDIR, true},
+      {"loop_a", ELOOP, false},
+      {"loop_a/below", ELOOP, false},
+      {std::string(300, 'n'), ENAMETOOLONG, false},  // longer than any name may be
+  };
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(temp.path(), error);
+  ASSERT_NE(folder, nullptr);
+  for (const auto& c : cases) {
+    for (const Look& look : {Default().Info(temp / c.name), Default().InfoAt(*folder, c.name)}) {
+      EXPECT_FALSE(look) << c.name;
+      EXPECT_EQ(look.error, c.error) << c.name;
+      EXPECT_EQ(look.missing(), c.missing) << c.name;
+      EXPECT_EQ(look.failed(), !c.missing) << c.name;
+      EXPECT_EQ(std::optional<PathInfo>(look), std::nullopt) << c.name;
+    }
+  }
+}
+
+TEST_F(PosixFileSystemTest, OpenFolderRefusesWhatIsNoFolder) {
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{"missing", ENOENT}, {"a.txt", ENOTDIR}, {"pipe", ENOTDIR}, {"dangling", ENOENT}};
+  PlainFolders plain(Default());
+  for (const auto& c : cases) {
+    for (FileSystem* disk : {&Default(), static_cast<FileSystem*>(&plain)}) {
+      int error = 0;
+      EXPECT_EQ(disk->OpenFolder(temp / c.name, error), nullptr) << c.name;
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+  }
+  int error = 0;
+  const std::unique_ptr<Folder> through_link = Default().OpenFolder(temp / "to_sub", error);
+  ASSERT_NE(through_link, nullptr);
+  EXPECT_EQ(through_link->path(), temp / "to_sub/");
+  EXPECT_TRUE(Default().InfoAt(*through_link, "inner"));
+  const std::unique_ptr<Folder> root = Default().OpenFolder("", error);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->path(), "/");
+  EXPECT_TRUE(Default().InfoAt(*root, temp.path().substr(1))->is_directory);
 }
 
 TEST_F(PosixFileSystemTest, LastWriteTimeKeepsNanosecondsAndFollowsLinks) {
@@ -171,6 +243,97 @@ TEST_F(PosixFileSystemTest, MakeFolderCreatesOneLevelAndReportsEexist) {
   EXPECT_EQ(Default().MakeFolder(temp / "new"), EEXIST);
   EXPECT_EQ(Default().MakeFolder(temp / "a.txt"), EEXIST);
   EXPECT_EQ(Default().MakeFolder(temp / "no/parent"), ENOENT);
+}
+
+// Past PATH_MAX: 20 folders of 240-byte names, about 4,900 bytes.
+TEST_F(PosixFileSystemTest, PathsPastPathMaxAreListedLookedAtAndMade) {
+  const std::string deep = test::MakeNestedFolders(temp.path(), std::string(240, 'n'), 20);
+  ASSERT_GT(deep.size(), 4096u);
+  test::WriteFileAnyLength(deep + "/f.txt", "12345");
+
+  const Look file = Default().Info(deep + "/f.txt");
+  ASSERT_TRUE(file) << file.error;
+  EXPECT_FALSE(file->is_directory);
+  EXPECT_EQ(file->size, 5);
+  EXPECT_TRUE(Default().Info(deep + "/missing").missing());
+  EXPECT_TRUE(Default().Info(deep + "/f.txt/below").missing());
+  EXPECT_TRUE(Default().FolderExists(deep + "/"));
+
+  int error = 0;
+  std::unique_ptr<DirectorySearch> search = Default().OpenSearch(deep + "/", error);
+  ASSERT_NE(search, nullptr) << error;
+  std::vector<std::string> names;
+  for (DirEntry entry; search->Next(entry);) names.push_back(entry.name);
+  EXPECT_EQ(search->Error(), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "f.txt"}));
+
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(deep, error);
+  ASSERT_NE(folder, nullptr) << error;
+  EXPECT_EQ(Default().InfoAt(*folder, "f.txt")->size, 5);
+
+  EXPECT_EQ(Default().MakeFolder(deep + "/new"), 0);
+  EXPECT_EQ(Default().MakeFolder(deep + "/new"), EEXIST);
+  EXPECT_TRUE(Default().MakeFolders(deep + "/a/b/c"));
+  EXPECT_TRUE(Default().FolderExists(deep + "/a/b/c"));
+  // A chain of new folders that crosses PATH_MAX on the way.
+  const std::string half = test::MakeNestedFolders(temp.path(), std::string(240, 'h'), 10);
+  std::string across = half;
+  for (int level = 0; level < 10; ++level) across += "/" + std::string(240, 'x');
+  ASSERT_GT(across.size(), 4096u);
+  EXPECT_TRUE(Default().MakeFolders(across));
+  EXPECT_TRUE(Default().FolderExists(across));
+}
+
+TEST(AtPathTest, SplitsOnlyPathsPastPathMax) {
+  const std::string short_path = "/tmp/some/file";
+  const AtPath at_short(RealPosixCalls(), short_path);
+  EXPECT_EQ(at_short.error(), 0);
+  EXPECT_EQ(at_short.dirfd(), AT_FDCWD);
+  EXPECT_STREQ(at_short.name(), "/tmp/some/file");
+
+  // A folder name longer than PATH_MAX can be reached by no piece; a last
+  // name that long is the call's to refuse.
+  const std::string one_name = "/" + std::string(5000, 'n');
+  EXPECT_EQ(AtPath(RealPosixCalls(), one_name).error(), 0);
+  EXPECT_EQ(Default().Info(one_name).error, ENAMETOOLONG);
+  EXPECT_TRUE(Default().Info(one_name).failed());
+  const std::string one_folder = "/" + std::string(5000, 'n') + "/x";
+  EXPECT_EQ(AtPath(RealPosixCalls(), one_folder).error(), ENAMETOOLONG);
+
+  // A missing folder on a long path: the open of its piece says why.
+  std::string missing = "/nowhere";
+  while (missing.size() < 5000) missing += "/" + std::string(200, 'm');
+  const AtPath at_missing(RealPosixCalls(), missing);
+  EXPECT_EQ(at_missing.error(), ENOENT);
+  EXPECT_TRUE(Default().Info(missing).missing());
+}
+
+// A folder only its owner may enter, looked into as another user: the look
+// fails (EACCES), which is not "missing".
+TEST(DISABLED_LookAsOtherUser, Child) {
+  const std::optional<std::string> root = test::OtherUserArgument();
+  if (!root) GTEST_SKIP() << "runs only as the child of LookAsOtherUser.FailsWithoutPermission";
+  for (const std::string name : {"/locked/file", "/locked/missing", "/open/missing"}) {
+    const Look look = Default().Info(*root + name);
+    test::ReportToParent(name + " " + (look.found() ? "found" : look.missing() ? "missing" : "failed") + " " +
+                         std::to_string(look.error));
+  }
+}
+
+TEST(LookAsOtherUser, FailsWithoutPermission) {
+  TempFolder temp;
+  test::WriteFile(temp / "f", "");
+  test::MakeFolder(temp / "locked");
+  test::MakeFolder(temp / "open");
+  test::WriteFile(temp / "locked/file", "x");
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((temp / "locked").c_str(), 0700), 0);
+  const test::OtherUserRun run = test::RunAsOtherUser("DISABLED_LookAsOtherUser.Child", temp.path());
+  if (!run.ran) GTEST_SKIP() << run.why_not;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"/locked/file failed " + std::to_string(EACCES),
+                                                 "/locked/missing failed " + std::to_string(EACCES),
+                                                 "/open/missing missing " + std::to_string(ENOENT)}));
 }
 
 }  // namespace

@@ -8,31 +8,45 @@
 #include <vector>
 
 #include "platform/profile/system_folders.h"
+#include "platform/profile/tests/read_only_mount.h"
+#include "platform/profile/tests/temp_folder.h"
 
 namespace replivo::profile {
 namespace {
 
-// Restores $TMPDIR and the program folder after each test.
-class FilePathRule : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tmpdir = std::getenv("TMPDIR");
-    had_tmpdir_ = tmpdir != nullptr;
-    if (had_tmpdir_) saved_tmpdir_ = tmpdir;
-    OverrideProgramFolder("/opt/replivo");
+// Sets an environment variable for the span of a test and puts it back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    Set(value);
   }
-  void TearDown() override {
-    if (had_tmpdir_) {
-      ::setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+  ~ScopedEnv() { Set(had_ ? old_.c_str() : nullptr); }
+  void Set(const char* value) {
+    if (value) {
+      ::setenv(name_, value, 1);
     } else {
-      ::unsetenv("TMPDIR");
+      ::unsetenv(name_);
     }
-    OverrideProgramFolder("");
   }
 
  private:
-  bool had_tmpdir_ = false;
-  std::string saved_tmpdir_;
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// The program folder is a writable temporary folder (so a bare name stays
+// in it); $TMPDIR is put back after each test.
+class FilePathRule : public ::testing::Test {
+ protected:
+  void SetUp() override { OverrideProgramFolder(program_.Path()); }
+  void TearDown() override { OverrideProgramFolder(""); }
+
+  testing::TempFolder program_;
+  ScopedEnv tmpdir_{"TMPDIR", std::getenv("TMPDIR")};
 };
 
 struct PathCase {
@@ -43,10 +57,11 @@ struct PathCase {
 };
 
 TEST_F(FilePathRule, MarkersAndTheProgramFolder) {
+  const std::string program = program_.Path();
   const std::vector<PathCase> cases = {
-      {"bare name goes to the program folder", nullptr, "Setings.ini", "/opt/replivo/Setings.ini"},
+      {"bare name goes to the program folder", nullptr, "Setings.ini", program + "Setings.ini"},
       {"backslash and colon are ordinary characters", nullptr, "C:\\a.ini",
-       "/opt/replivo/C:\\a.ini"},
+       program + "C:\\a.ini"},
       {"relative path used as it is", nullptr, "conf/Setings.ini", "conf/Setings.ini"},
       {"absolute path used as it is", nullptr, "/etc/x.ini", "/etc/x.ini"},
       {"windows folder", nullptr, "%windir%win.ini", "/etc/win.ini"},
@@ -57,15 +72,11 @@ TEST_F(FilePathRule, MarkersAndTheProgramFolder) {
       {"TMPDIR empty", "", "%tmpdir%t.ini", "/tmp/t.ini"},
       {"every occurrence", nullptr, "%tmpdir%%tmpdir%x", "/tmp//tmp/x"},
       {"marker in the middle", nullptr, "a%sysdir%b", "a/usr/lib/b"},
-      {"case-sensitive", nullptr, "%WINDIR%x.ini", "/opt/replivo/%WINDIR%x.ini"},
+      {"case-sensitive", nullptr, "%WINDIR%x.ini", program + "%WINDIR%x.ini"},
       {"inserted text is not searched again", "/t/%sysdir%", "%tmpdir%x", "/t/%sysdir%/x"},
   };
   for (const PathCase& c : cases) {
-    if (c.tmpdir) {
-      ::setenv("TMPDIR", c.tmpdir, 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    tmpdir_.Set(c.tmpdir);
     EXPECT_EQ(ProfilePath(c.file_name), c.path) << c.name;
   }
 }
@@ -73,14 +84,71 @@ TEST_F(FilePathRule, MarkersAndTheProgramFolder) {
 TEST_F(FilePathRule, OverrideGetsASeparatorAndEmptyGoesBackToTheExecutable) {
   OverrideProgramFolder("/srv/app/");
   EXPECT_EQ(ProgramFolder(), "/srv/app/");
-  OverrideProgramFolder("/srv/app");
-  EXPECT_EQ(ProfilePath("a.ini"), "/srv/app/a.ini");
+  std::string folder = program_.Path();
+  folder.pop_back();
+  OverrideProgramFolder(folder);
+  EXPECT_EQ(ProfilePath("a.ini"), program_.Path() + "a.ini");
 
   OverrideProgramFolder("");
   const std::string expected =
       std::filesystem::canonical(PROFILE_TESTS_EXE_FOLDER).string() + "/";
   EXPECT_EQ(ProgramFolder(), expected) << "the test executable's own folder";
   EXPECT_EQ(ProfilePath("Setings.ini"), expected + "Setings.ini");
+}
+
+// Where a bare name goes when the program's folder may not take it: a table
+// over the folder's state, a file already beside the program, and the
+// user's folders in the environment.
+TEST_F(FilePathRule, ABareNameLeavesAFolderThatCannotTakeItForTheUsersSettingsFolder) {
+  testing::TempFolder home;
+  const std::string missing = program_ / "not-there/";
+  struct Case {
+    const char* name;
+    bool folder_exists;
+    bool file_beside;
+    const char* config;  // XDG_CONFIG_HOME; nullptr: unset
+    const char* home;    // HOME; nullptr: unset
+    std::string expected;
+  };
+  const std::string config = home / "cfg";
+  const std::string config_with_separator = config + "/";
+  const std::vector<Case> cases = {
+      {"writable folder keeps it", true, false, config.c_str(), home.Path().c_str(),
+       program_ / "Setings.ini"},
+      {"missing folder, XDG_CONFIG_HOME", false, false, config.c_str(), home.Path().c_str(),
+       config + "/replivo/Setings.ini"},
+      {"missing folder, XDG_CONFIG_HOME with its separator", false, false, config_with_separator.c_str(),
+       home.Path().c_str(), config + "/replivo/Setings.ini"},
+      {"missing folder, no XDG_CONFIG_HOME: ~/.config", false, false, nullptr, home.Path().c_str(),
+       home / ".config/replivo/Setings.ini"},
+      {"relative XDG_CONFIG_HOME is ignored", false, false, "cfg", home.Path().c_str(),
+       home / ".config/replivo/Setings.ini"},
+      {"no user folder known: beside the program", false, false, nullptr, nullptr,
+       missing + "Setings.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OverrideProgramFolder(c.folder_exists ? program_.Path() : missing);
+    ScopedEnv config_env("XDG_CONFIG_HOME", c.config);
+    ScopedEnv home_env("HOME", c.home);
+    EXPECT_EQ(ProfilePath("Setings.ini"), c.expected);
+    EXPECT_EQ(ProfilePath("sub/Setings.ini"), "sub/Setings.ini") << "a path is never moved";
+  }
+}
+
+// A system-wide install: the program's folder is on a read-only mount.
+TEST_F(FilePathRule, AReadOnlyProgramFolderSendsANewFileToTheUserButKeepsAnExistingOne) {
+  testing::TempFolder home;
+  ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home_env("HOME", home.Path().c_str());
+  testing::WriteBytes(program_ / "Kept.ini", "[path]\n");
+  testing::ReadOnlyMount read_only(program_.Path());
+  if (read_only.Error() != 0) GTEST_SKIP() << read_only.SkipReason();
+
+  EXPECT_FALSE(FolderAcceptsNewFiles(program_.Path()));
+  EXPECT_TRUE(FolderAcceptsNewFiles(home.Path()));
+  EXPECT_EQ(ProfilePath("Setings.ini"), home / ".config/replivo/Setings.ini");
+  EXPECT_EQ(ProfilePath("Kept.ini"), program_ / "Kept.ini") << "a portable copy stays portable";
 }
 
 }  // namespace

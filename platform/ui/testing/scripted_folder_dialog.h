@@ -4,11 +4,8 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
-
-#include <QPointer>
-#include <QString>
-#include <QWidget>
 
 #include "platform/ui/folder_dialog.h"
 
@@ -17,30 +14,28 @@ namespace replivo::testing {
 class ScriptedFolderDialog final : public ui::FolderDialog {
  public:
   struct Request {
-    QPointer<QWidget> owner;
-    QString title;
-    QString initial_folder;
+    const ui::Form* owner;
+    std::string title;
+    std::string initial_folder;
   };
 
   // The answer to the next request: a path, or nothing for a cancelled
   // dialog. With no answer left the dialog is cancelled.
-  void Answer(std::optional<QString> answer) { answers_.push_back(std::move(answer)); }
+  void Answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
   const std::vector<Request>& Requests() const { return requests_; }
 
-  std::optional<QString> PickFolder(QWidget* owner, const QString& title,
-                                    const QString& initial_folder) override {
+  std::optional<std::string> PickFolder(ui::Form* owner, const std::string& title,
+                                        const std::string& initial_folder) override {
     requests_.push_back({owner, title, initial_folder});
     if (answers_.empty()) return std::nullopt;
-    const bool confirmed = answers_.front().has_value();
-    const QString folder = confirmed ? *answers_.front() : QString();
+    std::optional<std::string> answer = std::move(answers_.front());
     answers_.pop_front();
-    if (!confirmed) return std::nullopt;
-    return folder;
+    return answer;
   }
 
  private:
-  std::deque<std::optional<QString>> answers_;
+  std::deque<std::optional<std::string>> answers_;
   std::vector<Request> requests_;
 };
 

@@ -1,0 +1,18 @@
+// The destination folder, made ready before the engine is built, so that a
+// DEST that cannot work is one message rather than one error per file.
+#pragma once
+
+#include <string>
+
+#include "platform/fs/file_system.h"
+
+namespace replivo::cli {
+
+// 0 when `dest` is a folder afterwards; otherwise the error code that stands
+// in the way: ENOTDIR when it, or a folder above it, is something else, or
+// what making a missing folder met. A missing DEST and missing folders above
+// it are made, outermost first, unless `make` is false (a dry run), which
+// only looks. `dest` must not be empty.
+int PrepareDestination(fs::FileSystem& disk, const std::string& dest, bool make);
+
+}  // namespace replivo::cli

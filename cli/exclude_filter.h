@@ -1,0 +1,44 @@
+// The --exclude patterns: which entries the source walk leaves out.
+//
+// Each pattern is matched with the shell's rules for file names, where '*'
+// and '?' never match a '/' (fnmatch with FNM_PATHNAME):
+// - a pattern without '/' matches the name of a file or folder at any depth;
+// - a pattern with '/' matches the path below SOURCE ("build/*/obj"); one
+//   leading '/' is dropped, so "/notes.txt" is the one at the top only;
+// - a trailing '/' makes the pattern match folders only ("cache/").
+// An entry is left out when any pattern matches it.
+//
+// Threads: Add before the walk; Matches may then be called from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace replivo::cli {
+
+class ExcludeFilter {
+ public:
+  // Adds one pattern; one that is empty once its slashes are read (as "/"
+  // is) matches nothing and is dropped.
+  void Add(std::string_view pattern);
+  bool Empty() const { return rules_.empty(); }
+
+  // `relative` is the entry's path below SOURCE, with '/' between names.
+  bool Matches(std::string_view relative, bool is_folder) const;
+
+ private:
+  struct Rule {
+    std::string glob;
+    bool whole_path = false;    // matched against the relative path, not the name
+    bool folders_only = false;
+  };
+  std::vector<Rule> rules_;
+};
+
+// Appends the patterns of the file at `path`, one a line: a line feed ends a
+// line (a CR before it is dropped), empty lines and lines starting with '#'
+// are skipped. Returns 0 or the error code that reading the file met.
+int ReadPatternFile(const std::string& path, std::vector<std::string>& patterns);
+
+}  // namespace replivo::cli

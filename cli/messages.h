@@ -1,0 +1,29 @@
+// The command's own messages: each starts with the program's name, and each
+// path in one is terminal-safe (TerminalSafe).
+//
+//   replivo-update: SOURCE -> DEST: No space left on device (28)   a copy
+//   replivo-update: FOLDER: Permission denied (13)                 a listing
+//   replivo-update: DEST: Not a directory                          a refusal
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace replivo::cli {
+
+inline constexpr std::string_view kProgramPrefix = "replivo-update: ";
+
+// The system's message for an error code ("Permission denied").
+std::string SystemMessage(int code);
+
+// The line of a copy that failed with `code`.
+std::string CopyErrorLine(std::string_view source, std::string_view destination, int code);
+// The line of a path (a folder that could not be listed) that failed.
+std::string PathErrorLine(std::string_view path, int code);
+// "replivo-update: PATH: message", for what stops the command before a run.
+std::string PathRefusal(std::string_view path, int code);
+
+// Reads the engine's "Error code number: N  PATH" line; false for any other.
+bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path);
+
+}  // namespace replivo::cli

@@ -1,0 +1,50 @@
+#include "cli/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace replivo::cli {
+namespace {
+
+TEST(MessagesTest, ACopysErrorLineNamesBothPathsTheSystemsMessageAndTheNumber) {
+  const std::pair<int, std::string> cases[] = {
+      {ENOENT, "No such file or directory (2)"},
+      {EACCES, "Permission denied (13)"},
+      {EISDIR, "Is a directory (21)"},
+      {ENOSPC, "No space left on device (28)"},
+      {EROFS, "Read-only file system (30)"},
+      {EAGAIN, "Resource temporarily unavailable (11)"},
+      {ECANCELED, "Operation canceled (125)"},
+      {EEXIST, "File exists (17)"},
+  };
+  for (const auto& [code, tail] : cases) {
+    EXPECT_EQ(CopyErrorLine("/src/a b.txt", "/dst/a b.txt", code),
+              "replivo-update: /src/a b.txt -> /dst/a b.txt: " + tail);
+  }
+  // Paths are made terminal-safe; the number stays at the end.
+  EXPECT_EQ(CopyErrorLine("/s/x\x1b[31m\n", "/d/x\x1b[31m\n", EIO),
+            "replivo-update: /s/x\\x1b[31m\\n -> /d/x\\x1b[31m\\n: Input/output error (5)");
+  EXPECT_EQ(PathErrorLine("/s/locked", EACCES), "replivo-update: /s/locked: Permission denied (13)");
+  EXPECT_EQ(PathRefusal("/d\r", ENOTDIR), "replivo-update: /d\\r: Not a directory");
+  // A code the system has no name for still reads.
+  EXPECT_NE(SystemMessage(99999), "");
+}
+
+TEST(MessagesTest, ReadsTheEnginesErrorLineOnly) {
+  int code = 0;
+  std::string_view path;
+  ASSERT_TRUE(ParseEngineErrorLine("Error code number: 21  /src/a  b.txt", code, path));
+  EXPECT_EQ(code, 21);
+  EXPECT_EQ(path, "/src/a  b.txt");
+  ASSERT_TRUE(ParseEngineErrorLine("Error code number: -3  x", code, path));
+  EXPECT_EQ(code, -3);
+  for (const char* other : {"", "Error code number: ", "Error code number: 21 /one/space", "Error code number: x  /a",
+                            "error code number: 21  /a"}) {
+    EXPECT_FALSE(ParseEngineErrorLine(other, code, path)) << other;
+  }
+}
+
+}  // namespace
+}  // namespace replivo::cli

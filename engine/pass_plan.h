@@ -1,0 +1,155 @@
+// The scheduling of the update pass: which files are handled ahead of the
+// pass's turn, by which thread, and when the pass may take each file's
+// outcome. The pass itself (update_pass.cpp) only takes the files in order
+// and fires their events; what handling a file means is the pass's Handler.
+//
+// Workers claim runs of consecutive files of one folder, at most kRun long
+// and all within the window: no file at or past the turn + window is
+// claimed, so at most window - 1 files are handled and not yet reported.
+// A worker handles the files of its run in order. The pass takes file i at
+// its turn: with the file's outcome ready it gets it at once, with its copy
+// still running it relays the copy's progress reports as they come, and a
+// file left to it after a stop (abandoned, or not claimed) it handles on its
+// own thread. With no workers every file is handled at its turn, on the
+// pass's thread, which is the sequential pass.
+//
+// Names that fold together: a file is handled only after every earlier file
+// of its folder whose name folds onto its own is done, so that what one of
+// them wrote is there for the next one to see, in walk order, whichever
+// thread handles which (see WrittenNames).
+//
+// After the stop flag is set no worker starts another file; the plan's
+// destructor lets the copies in progress end (the pass's cancel flag ends
+// them at once) and joins the workers.
+//
+// Threads: the constructor, Take and the destructor run on the pass's
+// thread; the handler runs on any of them, for one file at a time per thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/path_list.h"
+#include "platform/fs/file_system.h"
+
+namespace replivo {
+
+// One file of the pass: its paths, and what handling it found and did.
+struct PassFile {
+  std::size_t index = 0;  // in the pass's list
+  std::string source, destination;
+  // The handler's findings.
+  bool copy = false;      // the newer-than rule wants it copied
+  bool replaced = false;  // a destination file was there before
+  bool copied = false;    // copied (in a dry run: would be copied)
+  std::int64_t size = -1;
+  int error = 0;  // for the error line; 0: none
+};
+
+class PassPlan {
+ public:
+  // Files of one folder claimed together: long enough that two threads
+  // rarely work in one folder, whose directory lock each new name takes
+  // (on the 100,000-file tree, runs of 16 took 1.8x as long as runs of 64).
+  static constexpr std::size_t kRun = 64;
+  // How far ahead of the turn files may be handled: room for a run on each
+  // of eight threads. It bounds what a stop can leave copied and not
+  // reported: kWindow - 1 files.
+  static constexpr std::size_t kWindow = 512;
+
+  // Handles `file` on the calling thread; `thread` tells the threads apart
+  // (0 the pass's, 1..workers the workers') for state the handler keeps per
+  // thread. Progress reports of the copy go to `progress`.
+  using Handler = std::function<void(PassFile& file, int thread, const fs::CopyProgress& progress)>;
+  using Relay = std::function<void(std::int64_t total, std::int64_t copied)>;
+
+  // `files` holds the source paths below `source_prefix`, whose destination
+  // paths lie below `dest_prefix` (both end in the separator). Starts
+  // `workers` threads.
+  PassPlan(const PathList& files, std::string source_prefix, std::string dest_prefix, int workers,
+           Handler handler, const std::atomic<bool>& stopped);
+  ~PassPlan();
+
+  PassPlan(const PassPlan&) = delete;
+  PassPlan& operator=(const PassPlan&) = delete;
+
+  // The turn of file `index`: indexes rise by one from call to call,
+  // starting at 0, and every file before `index` has been taken. The paths
+  // of the file are set; what it found is not yet. Valid until the next Turn.
+  const PassFile& Turn(std::size_t index);
+  // File `index`, at its turn, handled: waits for its outcome, or handles it
+  // here. The copy's progress reports reach `relay` on this thread, in their
+  // order, as they come.
+  const PassFile& Take(std::size_t index, const Relay& relay);
+
+ private:
+  enum class State { kFree, kClaimed, kDone, kAbandoned };
+  struct Report {
+    std::int64_t total, copied;
+  };
+  struct Slot {
+    PassFile file;
+    State state = State::kFree;
+    std::size_t index = 0;
+    std::uint64_t fold_key = 0;
+    std::size_t after = kNone;  // an earlier file whose name folds onto this one's, in flight
+    std::vector<Report> reports;
+    std::size_t relayed = 0;  // reports already handed to the pass's relay
+    bool live = false;        // reports of a copy still running wait to be relayed
+    bool by_pass = false;     // claimed by the pass at its turn
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The pass waits for a few files at once, not for each one.
+  static constexpr std::size_t kBatch = 8;
+
+  Slot& SlotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+  bool Finished(std::size_t index) {
+    if (index < turn_) return true;
+    const Slot& slot = SlotOf(index);
+    return slot.index == index && (slot.state == State::kDone || slot.state == State::kAbandoned);
+  }
+  // Claims the files from next_ on: one run of one folder, at most `most`
+  // files, all within the window. Under mutex_. Returns the end of the run.
+  std::size_t Claim(std::size_t most);
+  bool MayClaim() const;
+  // Whether the waiting pass has something to do; under mutex_.
+  bool PassMayGo();
+  // Until the earlier file whose name folds onto the slot's is done.
+  void WaitForEarlier(std::unique_lock<std::mutex>& lock, const Slot& slot);
+  void Finish(Slot& slot, State state);  // under mutex_
+  void Work(int thread);
+
+  const PathList& files_;
+  const std::string source_prefix_, dest_prefix_;
+  const std::size_t count_;
+  const Handler handler_;
+  const std::atomic<bool>& stopped_;
+  std::vector<Slot> slots_;
+
+  std::mutex mutex_;
+  std::condition_variable pass_wakes_;
+  std::condition_variable workers_wake_;   // room in the window, or the end
+  std::condition_variable earlier_done_;   // a file others wait for is done
+  std::size_t turn_ = 0;                    // the file the pass takes next
+  bool begun_ = false;                      // the pass has come to its first file
+  std::size_t next_ = 0;                    // the first file not claimed
+  bool pass_waiting_ = false;
+  int workers_waiting_ = 0;
+  int waiting_for_earlier_ = 0;
+  bool quit_ = false;
+  // Fold keys of the files in flight: the last claimed file with that key.
+  std::unordered_map<std::uint64_t, std::size_t> in_flight_;
+  std::string scratch_;
+  PassFile turn_file_;  // the paths of a file at its turn that no one has claimed yet
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace replivo

@@ -1,0 +1,335 @@
+// Destinations that are not an ordinary case-sensitive disk: a
+// case-insensitive one (exFAT through FUSE, or a double that folds names),
+// where two source spellings of one name must not land on one file
+// unnoticed; and destinations whose folders cannot be made (read-only, out
+// of inodes), whose copies must say why.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/case_fold.h"
+#include "engine/replivo.h"
+#include "engine/tests/event_log.h"
+#include "engine/tests/scripted_disk.h"
+#include "engine/tests/test_tree.h"
+
+namespace replivo {
+namespace {
+
+using test::EventLog;
+using test::ReadFile;
+using test::TempTree;
+using test::TreeOf;
+using test::WriteFile;
+
+// ---- folding ------------------------------------------------------------------------
+
+struct FoldCase {
+  const char* name;
+  const char* folded;
+};
+
+class Folding : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(Folding, PutsTheSpellingsOfOneNameOnOneForm) { EXPECT_EQ(Folded(GetParam().name), GetParam().folded); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Folding,
+    ::testing::Values(FoldCase{"Report.DOC", "report.doc"}, FoldCase{"a-Z_09 .~", "a-z_09 .~"},
+                      FoldCase{"ÄÖÜ ÀÉÎÕÇ Ø Þ", "äöü àéîõç ø þ"}, FoldCase{"ß", "ß"},
+                      FoldCase{"ĀĂĄĆČĎĚĞĪŁŃŇŐŒŘŚŠŤŮŰŹŻŽ", "āăąćčďěğīłńňőœřśšťůűźżž"}, FoldCase{"Ÿ", "ÿ"},
+                      FoldCase{"ǄǅǆǱ", "ǆǆǆǳ"}, FoldCase{"ΑΒΓΔΣΩ ΆΈΊΌΎΏ", "αβγδσω άέίόύώ"},
+                      FoldCase{"ς", "σ"}, FoldCase{"ДОКУМЕНТ Ёж ЇЄЎ", "документ ёж їєў"},
+                      FoldCase{"ѢҐӁӐԀ", "ѣґӂӑԁ"}, FoldCase{"ẞ Ạ Ỹ", "ß ạ ỹ"},
+                      FoldCase{"\xE2\x84\xAA", "k"},  // the Kelvin sign
+                      FoldCase{"ＡＢＣ", "ａｂｃ"}, FoldCase{"İı", "İı"},
+                      // Not UTF-8: the other bytes stay as they are.
+                      FoldCase{"B\xC4R\xFF\xC3", "b\xC4r\xFF\xC3"}, FoldCase{"\xC0\x80X", "\xC0\x80x"}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST(Folding, KeysTellFolderAndFoldedName) {
+  EXPECT_EQ(FoldedNameKey("/d/Report.doc"), FoldedNameKey("/d/REPORT.DOC"));
+  EXPECT_EQ(FoldedNameKey("/d/Ärger"), FoldedNameKey("/d/äRGER"));
+  EXPECT_NE(FoldedNameKey("/d/Report.doc"), FoldedNameKey("/e/Report.doc"));
+  EXPECT_NE(FoldedNameKey("/D/report.doc"), FoldedNameKey("/d/report.doc")) << "the folder as spelled";
+  EXPECT_NE(FoldedNameKey("/d/report.doc"), FoldedNameKey("/d/report.dot"));
+}
+
+// ---- case-insensitive destinations ------------------------------------------------------
+
+// A case-insensitive file system on an image, mounted on a loop device for
+// the life of the object: exFAT through FUSE, or ext4 with a casefolded
+// folder. `ok()` false (with `why()`) where this machine cannot make it.
+class CaseInsensitiveMount {
+ public:
+  CaseInsensitiveMount(const TempTree& tree, bool exfat) : image_(tree / "fs.img"), point_(tree / "mnt") {
+    test::MakeFolders(point_);
+    if (::geteuid() != 0 || (exfat && ::access("/dev/fuse", R_OK | W_OK) != 0)) {
+      why_ = "needs root (and /dev/fuse for exFAT)";
+      return;
+    }
+    const std::string make = exfat ? "mkfs.exfat '" + image_ + "'" : "mkfs.ext4 -q -F -O casefold '" + image_ + "'";
+    if (!Run("truncate -s 24M '" + image_ + "' && " + make + " >/dev/null 2>&1")) {
+      why_ = exfat ? "mkfs.exfat (Debian package exfatprogs) failed or is missing"
+                   : "mkfs.ext4 cannot make a casefold file system";
+      return;
+    }
+    const std::string device_file = tree / "loop-device";
+    if (!Run("losetup -f --show '" + image_ + "' > '" + device_file + "' 2>/dev/null")) {
+      why_ = "no loop device";
+      return;
+    }
+    device_ = ReadFile(device_file);
+    while (!device_.empty() && device_.back() == '\n') device_.pop_back();
+    const std::string mount = exfat ? "mount.exfat-fuse '" + device_ + "' '" + point_ + "'"
+                                    : "mount -t ext4 '" + device_ + "' '" + point_ + "'";
+    if (!Run(mount + " >/dev/null 2>&1")) {
+      why_ = exfat ? "mount.exfat-fuse (Debian package exfat-fuse) failed or is missing"
+                   : "the kernel cannot mount ext4 with casefold (no CONFIG_UNICODE)";
+      return;
+    }
+    mounted_ = true;
+    test::MakeFolders(point_ + "/dest");
+    if (!exfat && !Run("chattr +F '" + point_ + "/dest'")) {
+      why_ = "chattr +F failed";
+      mounted_ = false;
+      Run("umount '" + point_ + "'");
+    }
+  }
+  ~CaseInsensitiveMount() {
+    if (mounted_) Run("umount '" + point_ + "'");
+    if (!device_.empty()) Run("losetup -d '" + device_ + "'");
+  }
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return point_; }
+
+ private:
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+  std::string image_, point_, device_, why_;
+  bool mounted_ = false;
+};
+
+// The source names: spellings of one name in walk (byte) order, with a
+// name of its own between them, in the root and in a sub-folder.
+void MakeSpellings(const TempTree& tree) {
+  WriteFile(tree / "src/REPORT.DOC", "first");
+  WriteFile(tree / "src/Report.doc", "second");
+  WriteFile(tree / "src/other.txt", "other");
+  WriteFile(tree / "src/report.doc", "third");
+  WriteFile(tree / "src/sub/ÄRGER.txt", "first");
+  WriteFile(tree / "src/sub/Ärger.txt", "second");
+}
+
+std::vector<std::string> Errors(const EventLog& log) { return log.Lines("error"); }
+
+std::vector<std::string> Collisions(const TempTree& tree) {
+  const std::string code = "error Error code number: " + std::to_string(EEXIST) + "  ";
+  return {code + (tree / "src/Report.doc"), code + (tree / "src/report.doc"), code + (tree / "src/sub/Ärger.txt")};
+}
+
+class CaseInsensitiveFileSystemThreading : public ::testing::TestWithParam<std::tuple<bool, int>> {};
+
+TEST_P(CaseInsensitiveFileSystemThreading, KeepsTheFirstSpellingInWalkOrderAndNamesTheOthers) {
+  const auto [is_exfat, threads] = GetParam();
+  TempTree tree;
+  CaseInsensitiveMount exfat(tree, is_exfat);
+  if (!exfat.ok()) GTEST_SKIP() << "no case-insensitive file system here: " << exfat.why();
+  MakeSpellings(tree);
+  // A file there before the run, in another spelling: an ordinary update.
+  WriteFile(exfat.path() + "/dest/OTHER.TXT", "old");
+  test::SetMtime(exfat.path() + "/dest/OTHER.TXT", test::LocalTime(2001, 1, 1));
+
+  test::SortedDisk disk;
+  EventLog log;
+  {
+    TReplivo engine(tree / "src", exfat.path() + "/dest", disk);
+    engine.PassThreads = threads;
+    log.Bind(engine);
+    engine.Run();
+    engine.OnError.Clear();
+  }
+  EXPECT_EQ(Errors(log), Collisions(tree));
+  // One file a folded name; the update of OTHER.TXT may take the new
+  // spelling (exFAT does) or keep the old one.
+  std::vector<std::string> files;
+  for (const std::string& file : TreeOf(exfat.path() + "/dest")) {
+    if (!file.starts_with("lost+found")) files.push_back(Folded(file));
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"other.txt", "report.doc", "sub/ärger.txt"}));
+  EXPECT_EQ(ReadFile(exfat.path() + "/dest/REPORT.DOC"), "first");
+  EXPECT_EQ(ReadFile(exfat.path() + "/dest/sub/ÄRGER.txt"), "first");
+  EXPECT_EQ(ReadFile(exfat.path() + "/dest/other.txt"), "other");
+}
+
+class CaseInsensitiveThreading : public ::testing::TestWithParam<int> {};
+
+TEST_P(CaseInsensitiveThreading, ThroughAFoldingDoubleTheFirstSpellingStaysHoweverTheThreadsRace) {
+  TempTree tree;
+  MakeSpellings(tree);
+  // Many names of three spellings each, in one folder of several runs, so
+  // that the spellings of one name fall to different threads.
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    WriteFile(tree / ("src/many/N" + n + ".TXT"), "first " + n);
+    WriteFile(tree / ("src/many/n" + n + ".Txt"), "second " + n);
+    WriteFile(tree / ("src/many/n" + n + ".txt"), "third " + n);
+  }
+  test::FoldingDisk disk(tree / "dest");
+  EventLog log;
+  {
+    TReplivo engine(tree / "src", tree / "dest", disk);
+    engine.PassThreads = GetParam();
+    log.Bind(engine);
+    engine.Run();
+    engine.OnError.Clear();
+  }
+  const std::vector<std::string> errors = Errors(log);
+  ASSERT_EQ(errors.size(), 3u + 400u);
+  for (const std::string& collision : Collisions(tree)) {
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), collision), 1) << collision;
+  }
+  EXPECT_EQ(TreeOf(tree / "dest").size(), 203u) << "one file a name";
+  EXPECT_EQ(ReadFile(tree / "dest/REPORT.DOC"), "first");
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(ReadFile(tree / ("dest/many/N" + n + ".TXT")), "first " + n);
+    const std::string code = "error Error code number: " + std::to_string(EEXIST) + "  ";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), code + (tree / ("src/many/n" + n + ".Txt"))), 1);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), code + (tree / ("src/many/n" + n + ".txt"))), 1);
+  }
+}
+
+TEST_P(CaseInsensitiveThreading, ACaseSensitiveDestinationTakesEverySpelling) {
+  TempTree tree;
+  MakeSpellings(tree);
+  test::SortedDisk disk;
+  EventLog log;
+  {
+    TReplivo engine(tree / "src", tree / "dest", disk);
+    engine.PassThreads = GetParam();
+    log.Bind(engine);
+    engine.Run();
+    engine.OnError.Clear();
+  }
+  EXPECT_TRUE(Errors(log).empty());
+  EXPECT_EQ(TreeOf(tree / "dest"), TreeOf(tree / "src"));
+  EXPECT_EQ(ReadFile(tree / "dest/report.doc"), "third");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CaseInsensitiveFileSystemThreading,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 2, 8)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "exfat_" : "ext4_casefold_") +
+                                  std::to_string(std::get<1>(info.param)) + "_threads";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Threads, CaseInsensitiveThreading, ::testing::Values(1, 2, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
+
+// ---- folders that cannot be made ------------------------------------------------------------
+
+struct FolderCase {
+  const char* what;
+  const char* mount_options;  // of a tmpfs on the destination root
+  int code;
+};
+
+class UnmakeableFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(UnmakeableFolder, FailsItsCopiesWithTheFoldersOwnError) {
+  TempTree tree;
+  WriteFile(tree / "src/a.txt", "a");
+  WriteFile(tree / "src/sub/b.txt", "b");
+  WriteFile(tree / "src/sub/deeper/c.txt", "c");
+  test::MakeFolders(tree / "dest");
+  if (::mount("tmpfs", (tree / "dest").c_str(), "tmpfs", 0, GetParam().mount_options) != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  }
+  EventLog log;
+  {
+    test::SortedDisk disk;  // a.txt first
+    TReplivo engine(tree / "src", tree / "dest", disk);
+    engine.PassThreads = 1;
+    log.Bind(engine);
+    engine.Run();
+    engine.OnError.Clear();
+  }
+  const std::string code = "error Error code number: " + std::to_string(GetParam().code) + "  ";
+  const std::vector<std::string> errors = Errors(log);
+  ::umount((tree / "dest").c_str());
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(errors.end() - 2, errors.end()),
+            (std::vector<std::string>{code + (tree / "src/sub/b.txt"), code + (tree / "src/sub/deeper/c.txt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, UnmakeableFolder,
+                         ::testing::Values(FolderCase{"read_only", "ro,size=1m", EROFS},
+                                           // The root takes one inode, a.txt the other.
+                                           FolderCase{"out_of_inodes", "size=1m,nr_inodes=2", ENOSPC}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// ---- a dry run -------------------------------------------------------------------------------
+
+TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
+  TempTree tree;
+  WriteFile(tree / "src/new.txt", "new");
+  WriteFile(tree / "src/older.txt", "newer");
+  WriteFile(tree / "src/current.txt", "current");
+  WriteFile(tree / "src/sub/deeper/new-too.txt", "12345");
+  test::SetMtime(tree / "src/older.txt", test::LocalTime(2022, 1, 1));
+  test::SetMtime(tree / "src/current.txt", test::LocalTime(2022, 1, 1));
+  for (const std::string dest : {"dry", "real"}) {
+    WriteFile(tree / (dest + "/older.txt"), "old");
+    test::SetMtime(tree / (dest + "/older.txt"), test::LocalTime(2021, 1, 1));
+    WriteFile(tree / (dest + "/current.txt"), "kept");
+    test::SetMtime(tree / (dest + "/current.txt"), test::LocalTime(2022, 1, 1));
+  }
+  const auto run = [&](const std::string& dest, bool dry) {
+    TReplivo::Options options;
+    options.dry_run = dry;
+    test::SortedDisk disk;
+    TReplivo engine(tree / "src", tree / dest, disk, host::Current(), options);
+    std::vector<std::string> lines;
+    engine.OnFileNames.Bind([&](const std::string& text) { lines.push_back(text); });
+    engine.OnError.Bind([&](const std::string& text) { lines.push_back("error " + text); });
+    engine.OnCopied.Bind([&](const std::string& source, bool replaced, std::int64_t size) {
+      lines.push_back("copied " + source.substr(tree.root().size()) + (replaced ? " replaced " : " new ") +
+                      std::to_string(size));
+    });
+    engine.Run();
+    engine.OnError.Clear();
+    return lines;
+  };
+  const std::vector<std::string> dry = run("dry", true);
+  EXPECT_EQ(TreeOf(tree / "dry", true), (std::vector<std::string>{"current.txt", "older.txt"}));
+  EXPECT_EQ(ReadFile(tree / "dry/older.txt"), "old");
+  const std::vector<std::string> copied = {"copied /src/new.txt new 3", "copied /src/older.txt replaced 5",
+                                           "copied /src/sub/deeper/new-too.txt new 5"};
+  std::vector<std::string> dry_copied;
+  for (const std::string& line : dry) {
+    if (line.starts_with("copied ")) dry_copied.push_back(line);
+  }
+  EXPECT_EQ(dry_copied, copied);
+  EXPECT_EQ(run("real", false), dry) << "the same events as the run itself";
+  EXPECT_EQ(ReadFile(tree / "real/sub/deeper/new-too.txt"), "12345");
+
+  TReplivo::Options options;
+  options.dry_run = true;
+  TReplivo engine(tree / "src", tree / "no-root", fs::Default(), host::Current(), options);
+  engine.Run();
+  EXPECT_FALSE(test::Exists(tree / "no-root"));
+}
+
+}  // namespace
+}  // namespace replivo

@@ -1,0 +1,193 @@
+// The update pass of TReplivo: for each source file in walk order, its
+// progress, its from/to text, its outcome and its error line. Which thread
+// handles which file, and how far ahead, is the plan's business
+// (pass_plan.h); what handling a file means is HandleFile's.
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/copy_percent.h"
+#include "engine/file_stamp.h"
+#include "engine/pass_plan.h"
+#include "engine/pass_texts.h"
+#include "engine/replivo.h"
+#include "engine/shorten_path.h"
+#include "engine/written_names.h"
+
+namespace replivo {
+
+namespace {
+
+constexpr int kMostThreads = 8;
+
+int PassWorkers(std::int32_t asked, std::size_t count) {
+  int threads = asked;
+  if (threads <= 0) {
+    threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads);
+  }
+  // One thread, or one file: the pass handles every file itself, in turn.
+  if (threads < 2 || count < 2) return 0;
+  return threads;
+}
+
+std::string_view WithoutTrailingSeparator(std::string_view folder) {
+  if (folder.size() > 1 && folder.back() == fs::kSeparator) folder.remove_suffix(1);
+  return folder;
+}
+
+// Whether `folder` lists an entry spelled exactly `name`.
+bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_view name) {
+  int error = 0;
+  const std::unique_ptr<fs::DirectorySearch> search = disk.OpenSearch(folder, error);
+  // A folder that cannot be listed gives no sign of a collision.
+  if (!search) return true;
+  fs::DirEntry entry;
+  while (search->Next(entry)) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
+  const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination));
+  if (folder.empty() || folder == thread.known_folder) return 0;
+  thread.folder.assign(folder);
+  if (fs_.FolderExists(thread.folder)) {
+    thread.known_folder = thread.folder;
+    return 0;
+  }
+  // The missing folders from the outermost down; the first that cannot be
+  // made stops the rest, and its error is the copy's.
+  std::vector<std::size_t> ends;
+  for (std::string_view missing = folder; !missing.empty();) {
+    if (missing.size() < folder.size() && fs_.FolderExists(std::string(missing))) break;
+    ends.push_back(missing.size());
+    missing = WithoutTrailingSeparator(fs::ParentPart(missing));
+    if (missing.size() == 1 && missing[0] == fs::kSeparator) break;  // the root
+  }
+  for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+    thread.folder.assign(folder.substr(0, *end));
+    const int error = fs_.MakeFolder(thread.folder);
+    if (error == 0) continue;
+    // Made meanwhile by another thread of the pass, or by someone else.
+    if (error == EEXIST && fs_.FolderExists(thread.folder)) continue;
+    // A file where the folder should be: the copy into it could not be.
+    return error == EEXIST ? ENOTDIR : error;
+  }
+  thread.known_folder.assign(folder);
+  return 0;
+}
+
+void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
+                          WrittenNames& written) {
+  // One look at the destination serves both the folder test and the
+  // decision: where the destination path exists, its folder does too, so
+  // the folder is made only for a destination that is missing. A pass over
+  // an up-to-date tree costs two looks per file, one on each side.
+  const fs::Look existing = fs_.Info(file.destination);
+  int folder_error = 0;
+  // After a stop the copy fails at once; no folder is made for it.
+  if (!existing && !options_.dry_run && !Stopped.load()) folder_error = MakeFolderOf(file.destination, thread);
+  const std::optional<fs::PathInfo> source_info = fs_.Info(file.source);
+  file.size = source_info ? source_info->size : -1;
+  file.replaced = existing && !existing->is_directory;
+  if (file.replaced) {
+    // A file of another spelling, written by this run, that a
+    // case-insensitive destination has put in this name's place: the first
+    // one stays, this one is named.
+    if (written.OtherSpelling(file.source)) {
+      const std::string_view name = std::string_view(file.source).substr(fs::ParentPart(file.source).size());
+      if (!ListsExactly(fs_, std::string(fs::ParentPart(file.destination)), name)) {
+        file.error = EEXIST;
+        return;
+      }
+    }
+    file.copy = StampDifference(StampOfInfo(source_info), StampOfInfo(existing)) > 0;
+  } else {
+    // Missing, or a folder in the way (the copy then fails and says so).
+    file.copy = true;
+  }
+  if (!file.copy) return;
+  if (options_.dry_run) {
+    // What the run's copy would meet: a folder in the destination's place,
+    // or a file where one of its folders should be.
+    if (existing && existing->is_directory) {
+      file.error = EISDIR;
+    } else if (!existing && existing.error == ENOTDIR) {
+      file.error = ENOTDIR;
+    }
+    file.copied = file.error == 0;
+    return;
+  }
+  file.error = folder_error != 0 ? folder_error : fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+  file.copied = file.error == 0;
+  if (file.copied) written.Add(file.index, file.source);
+}
+
+void TReplivo::UpdatePass() {
+  CancelCopy.store(0);
+  std::unique_ptr<host::TextMeasurer> measurer;
+  if (OnFileNames.Assigned()) measurer = host_.CreateMeasurer();
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+
+  const std::size_t count = source_files_.Count();
+  std::int64_t last_progress = -1;  // none fired yet in this pass
+  const int workers = PassWorkers(PassThreads, count);
+  std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
+  WrittenNames written(source_files_);
+  {
+    PassPlan plan(
+        source_files_, fs::WithTrailingSeparator(source_root_), fs::WithTrailingSeparator(dest_root_), workers,
+        [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
+          HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
+        },
+        Stopped);
+    const PassPlan::Relay relay = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
+
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Stopped.load()) break;
+      const PassFile& turn = plan.Turn(i);
+      if (OnProgress.Assigned()) {
+        // Per cent of the files started; 64-bit, so i * 100 cannot overflow.
+        const std::int64_t progress = static_cast<std::int64_t>(i) * 100 / static_cast<std::int64_t>(count);
+        if (progress != last_progress) {
+          last_progress = progress;
+          OnProgress.Fire(static_cast<std::int32_t>(progress));
+        }
+      }
+      if (OnFileNames.Assigned()) {
+        OnFileNames.Fire(FromToText(ShortenPath(turn.source, measurer.get(), NameWidth),
+                                    ShortenPath(turn.destination, measurer.get(), NameWidth)));
+      }
+      const PassFile& file = plan.Take(i, relay);
+      // A failed update of an older copy is reported like any failed copy:
+      // a silent failure would leave a stale backup that looks current.
+      if (file.error != 0) {
+        ReportError(file.error, file.source);
+      } else if (file.copied && OnCopied.Assigned()) {
+        OnCopied.Fire(file.source, file.replaced, file.size);
+      }
+    }
+  }  // the workers are gone before the end events
+
+  measurer.reset();
+  if (OnEnd.Assigned()) OnEnd.Fire();
+  if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());
+  if (OnProgress.Assigned()) OnProgress.Fire(0);
+}
+
+void TReplivo::CopyProgress(std::int64_t total, std::int64_t copied) {
+  if (OnCopyProgress.Assigned() && copied > 0 && total > 0) {
+    const std::int32_t percent = CopyPercent(total, copied);
+    OnCopyProgress.Fire(percent);
+    if (percent == 100) OnCopyProgress.Fire(0);
+  }
+  if (host_.ApplicationExists()) host_.ProcessPendingMessages();
+}
+
+}  // namespace replivo
