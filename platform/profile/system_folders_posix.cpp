@@ -1,10 +1,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 
 #include "platform/fs/file_system.h"
+#include "platform/profile/executable_folder.h"
 #include "platform/profile/system_folders.h"
 
 namespace replivo::profile {
@@ -14,6 +13,8 @@ std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != fs::kSeparator) folder.push_back(fs::kSeparator);
   return folder;
 }
+
+}  // namespace
 
 std::string ExecutableFolder() {
   std::string path(4096, '\0');
@@ -28,29 +29,6 @@ std::string ExecutableFolder() {
   }
   const std::size_t slash = path.rfind(fs::kSeparator);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::mutex override_mutex;
-std::optional<std::string> override_folder;
-
-}  // namespace
-
-std::string ProgramFolder() {
-  {
-    std::lock_guard<std::mutex> lock(override_mutex);
-    if (override_folder) return *override_folder;
-  }
-  static const std::string folder = ExecutableFolder();
-  return folder;
-}
-
-void OverrideProgramFolder(std::string folder) {
-  std::lock_guard<std::mutex> lock(override_mutex);
-  if (folder.empty()) {
-    override_folder.reset();
-  } else {
-    override_folder = WithSeparator(std::move(folder));
-  }
 }
 
 std::string UserConfigFolder() {

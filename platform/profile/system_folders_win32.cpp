@@ -1,11 +1,10 @@
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 #include <random>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/win32_api.h"
 #include "platform/fs/win32_path.h"
+#include "platform/profile/executable_folder.h"
 #include "platform/profile/system_folders.h"
 
 #include <shlobj.h>  // after <windows.h>, which it needs
@@ -36,6 +35,8 @@ std::string FolderFrom(Call call) {
   return std::string();
 }
 
+}  // namespace
+
 std::string ExecutableFolder() {
   // GetModuleFileNameW cuts the name short, without saying so but with
   // ERROR_INSUFFICIENT_BUFFER, when the buffer is too small.
@@ -52,29 +53,6 @@ std::string ExecutableFolder() {
   }
   const std::size_t slash = path.rfind(L'\\');
   return slash == std::wstring::npos ? std::string() : fs::win32::ToUtf8(std::wstring_view(path).substr(0, slash + 1));
-}
-
-std::mutex override_mutex;
-std::optional<std::string> override_folder;
-
-}  // namespace
-
-std::string ProgramFolder() {
-  {
-    std::lock_guard<std::mutex> lock(override_mutex);
-    if (override_folder) return *override_folder;
-  }
-  static const std::string folder = ExecutableFolder();
-  return folder;
-}
-
-void OverrideProgramFolder(std::string folder) {
-  std::lock_guard<std::mutex> lock(override_mutex);
-  if (folder.empty()) {
-    override_folder.reset();
-  } else {
-    override_folder = WithSeparator(std::move(folder));
-  }
 }
 
 std::string UserConfigFolder() {
