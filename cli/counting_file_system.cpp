@@ -48,6 +48,21 @@ int CountingFileSystem::MakeFolder(const std::string& path) {
 
 int CountingFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                  const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  return Counted(progress, [&](const fs::CopyProgress& counting) {
+    return target_.CopyFile(source, destination, counting, cancel);
+  });
+}
+
+int CountingFileSystem::CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder,
+                                   const std::string& name, const fs::CopyProgress& progress,
+                                   const std::atomic<std::int32_t>* cancel) {
+  return Counted(progress, [&](const fs::CopyProgress& counting) {
+    return target_.CopyFileAt(source_folder, dest_folder, name, counting, cancel);
+  });
+}
+
+int CountingFileSystem::Counted(const fs::CopyProgress& progress,
+                                const std::function<int(const fs::CopyProgress& counting)>& copy) {
   if (IsShut()) return ECANCELED;
   std::int64_t size = 0;      // stays 0 for an empty file, which has no chunk
   std::int64_t reported = 0;  // this copy's share of in_progress_
@@ -57,7 +72,7 @@ int CountingFileSystem::CopyFile(const std::string& source, const std::string& d
     reported = copied;
     if (progress) progress(total, copied);
   };
-  const int error = target_.CopyFile(source, destination, counting, cancel);
+  const int error = copy(counting);
   if (error == 0) {
     files_copied_.fetch_add(1, std::memory_order_relaxed);
     bytes_copied_.fetch_add(static_cast<std::uint64_t>(size), std::memory_order_relaxed);

@@ -7,8 +7,8 @@
 // stopped before it is built, and building it is the walk. After Shut:
 // - OpenSearch fails with ECANCELED and every search already open reports
 //   no further entry, so a walk in progress ends at once at every level;
-// - CopyFile and MakeFolder refuse with ECANCELED (a copy in progress goes
-//   on until its own cancel flag ends it);
+// - CopyFile, CopyFileAt and MakeFolder refuse with ECANCELED (a copy in
+//   progress goes on until its own cancel flag ends it);
 // - the reading verbs are forwarded unchanged.
 //
 // Every verb is forwarded, the optional ones too: the default of a verb the
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "platform/fs/file_system.h"
 
@@ -47,6 +48,8 @@ class CountingFileSystem final : public fs::FileSystem {
   int MakeFolder(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
+  int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
+                 const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 
   // Copies that succeeded, and their bytes.
   std::uint64_t FilesCopied() const { return files_copied_.load(std::memory_order_relaxed); }
@@ -58,6 +61,10 @@ class CountingFileSystem final : public fs::FileSystem {
   }
 
  private:
+  // One copy through `copy` (the target's CopyFile or CopyFileAt), counted.
+  int Counted(const fs::CopyProgress& progress,
+              const std::function<int(const fs::CopyProgress& counting)>& copy);
+
   fs::FileSystem& target_;
   std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};

@@ -63,4 +63,11 @@ int ShutdownFileSystem::CopyFile(const std::string& source, const std::string& d
   return inner_->CopyFile(source, destination, progress, cancel);
 }
 
+int ShutdownFileSystem::CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder,
+                                   const std::string& name, const fs::CopyProgress& progress,
+                                   const std::atomic<std::int32_t>* cancel) {
+  if (Closed()) return ECANCELED;
+  return inner_->CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+}
+
 }  // namespace replivo

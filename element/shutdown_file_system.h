@@ -10,8 +10,8 @@
 // - OpenSearch fails with ECANCELED, and every search already open reports no
 //   further entry and ECANCELED as its error, so a walk in progress winds
 //   down at once at every level;
-// - CopyFile refuses to start with ECANCELED; a copy already in progress goes
-//   on until its own cancel flag (the engine's stop) ends it;
+// - CopyFile and CopyFileAt refuse to start with ECANCELED; a copy already
+//   in progress goes on until its own cancel flag (the engine's stop) ends it;
 // - MakeFolder refuses with ECANCELED, so a run that is being wound down
 //   leaves no new folder behind either;
 // - the reading verbs are forwarded unchanged.
@@ -54,6 +54,8 @@ class ShutdownFileSystem final : public fs::FileSystem {
   int MakeFolder(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
+  int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
+                 const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 
  private:
   fs::FileSystem* inner_;

@@ -85,7 +85,11 @@ int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
 
 fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
   const std::string_view parent = fs::ParentPart(path);
-  if (parent.empty()) return fs_.Info(path);
+  if (parent.empty()) {
+    // No folder to hold open; none of an earlier file stays in use.
+    folder = PassThread::LookFolder{};
+    return fs_.Info(path);
+  }
   if (!folder.tried || parent != folder.path) {
     folder.path.assign(parent);
     folder.tried = true;
@@ -113,9 +117,12 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   // A folder held open exists.
   if (!existing && !options_.dry_run && !Stopped.load() && !thread.destination.open) {
     folder_error = MakeFolderOf(file.destination, thread);
-    // A folder that was missing when it was tried is opened again for the
-    // next file.
-    if (folder_error == 0) thread.destination.tried = false;
+    // Made, or made meanwhile: open now, for this file's copy and the next
+    // files' looks.
+    if (folder_error == 0) {
+      int error = 0;
+      thread.destination.open = fs_.OpenFolder(thread.destination.path, error);
+    }
   }
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
@@ -148,7 +155,15 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     file.copied = file.error == 0;
     return;
   }
-  file.error = folder_error != 0 ? folder_error : fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+  if (folder_error != 0) {
+    file.error = folder_error;
+  } else if (thread.source.open && thread.destination.open) {
+    // Both folders open (and the name set by the source's look): the copy
+    // resolves no path again either.
+    file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+  } else {
+    file.error = fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+  }
   file.copied = file.error == 0;
   if (file.copied) written.Add(file.index, file.source);
 }
