@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/closable_file_system.h"
@@ -38,6 +39,8 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
+  int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
+                 const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
 
   // Copies that succeeded, and their bytes.
   std::uint64_t FilesCopied() const { return files_copied_.load(std::memory_order_relaxed); }
@@ -49,6 +52,11 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
   }
 
  private:
+  // One copy through `copy` (this layer's refusal, then the target's CopyFile
+  // or CopyFileAt), counted.
+  int Counted(const fs::CopyProgress& progress,
+              const std::function<int(const fs::CopyProgress& counting)>& copy);
+
   std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};
   std::atomic<std::uint64_t> bytes_copied_{0};

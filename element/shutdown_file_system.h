@@ -8,7 +8,7 @@
 //
 // After Shut the disk is closed as fs::ClosableFileSystem says: searches end
 // (open ones report no further entry, with fs::kCancelledCode as their
-// error), CopyFile and MakeFolder refuse with fs::kCancelledCode, so a run
+// error), CopyFile, CopyFileAt and MakeFolder refuse with fs::kCancelledCode, so a run
 // that is being wound down leaves no new folder behind either; a copy
 // already in progress goes on until its own cancel flag (the engine's stop)
 // ends it; the reading verbs are forwarded unchanged.

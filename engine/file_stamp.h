@@ -11,7 +11,8 @@
 // -1 stands for "no stamp": the path is missing, is a folder, or its time
 // lies outside 1980..2107 (UTC years).
 //
-// Threads: any; the calendar conversion is the reentrant one.
+// Threads: any; the calendar conversion is arithmetic, without the C
+// library's lock.
 #pragma once
 
 #include <cstdint>

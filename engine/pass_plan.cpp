@@ -16,15 +16,17 @@ PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string
       count_(files.Count()),
       handler_(std::move(handler)),
       stopped_(stopped),
-      slots_(kWindow) {
-  in_flight_.reserve(slots_.size() * 2);
+      slots_(std::make_unique<Slot[]>(kWindow)) {
+  std::size_t table = 1;
+  while (table < kWindow * 4) table *= 2;
+  fold_table_.resize(table);
   for (int thread = 1; thread <= workers; ++thread) workers_.emplace_back([this, thread] { Work(thread); });
 }
 
 PassPlan::~PassPlan() {
   {
     std::lock_guard lock(mutex_);
-    quit_ = true;
+    quit_.store(true);
   }
   workers_wake_.notify_all();
   earlier_done_.notify_all();
@@ -34,81 +36,178 @@ PassPlan::~PassPlan() {
 bool PassPlan::MayClaim() const {
   // Nothing before the pass's first turn: a stop that comes before it then
   // finds no copy started, as in the pass that handles each file in turn.
-  if (!begun_ || next_ >= count_) return false;
+  const std::size_t next = next_.load();
+  if (!begun_.load() || next >= count_) return false;
   // A worker waits for room for a whole run, so that it is not woken for
   // every file the pass takes.
-  const std::size_t room = turn_ + slots_.size() - next_;
-  return room >= std::min({kRun, slots_.size(), count_ - next_});
+  const std::size_t room = turn_.load() + kWindow - next;
+  return room >= std::min({kRun, kWindow, count_ - next});
+}
+
+namespace {
+
+// The key of a name folded, within one folder of the list.
+std::uint64_t FoldKey(PathList::FolderIndex folder, std::string_view name, std::string& folded) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL ^ (std::uint64_t{folder} * 0x9e3779b97f4a7c15ULL);
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  };
+  // A byte at a time for ASCII, so that an ordinary name costs no allocation.
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    unsigned char byte = static_cast<unsigned char>(name[at]);
+    if (byte >= 0x80) {
+      folded.clear();
+      AppendFolded(name.substr(at), folded);
+      for (const char c : folded) mix(static_cast<unsigned char>(c));
+      return hash;
+    }
+    if (byte >= 'A' && byte <= 'Z') byte += 32;
+    mix(byte);
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::size_t PassPlan::FoldAfter(std::uint64_t key, std::size_t index) {
+  if (fold_used_ * 2 >= fold_table_.size()) {
+    // Only files in flight matter, and there are at most a window of them.
+    std::vector<FoldEntry> kept;
+    for (const FoldEntry& entry : fold_table_) {
+      if (entry.index != kNone && !Finished(entry.index)) kept.push_back(entry);
+    }
+    std::fill(fold_table_.begin(), fold_table_.end(), FoldEntry{});
+    fold_used_ = 0;
+    for (const FoldEntry& entry : kept) FoldAfter(entry.key, entry.index);
+  }
+  const std::size_t mask = fold_table_.size() - 1;
+  for (std::size_t at = (key ^ (key >> 29)) & mask;; at = (at + 1) & mask) {
+    FoldEntry& entry = fold_table_[at];
+    if (entry.index == kNone) {
+      entry = FoldEntry{key, index};
+      ++fold_used_;
+      return kNone;
+    }
+    if (entry.key == key) {
+      const std::size_t last = entry.index;
+      entry.index = index;
+      return Finished(last) ? kNone : last;
+    }
+  }
 }
 
 std::size_t PassPlan::Claim(std::size_t most) {
-  const std::size_t begin = next_;
-  const std::size_t end = std::min({count_, turn_ + slots_.size(), begin + most});
-  std::size_t index = begin;
-  for (; index < end; ++index) {
-    files_.Get(index, scratch_);
+  const std::size_t begin = next_.load();
+  const std::size_t end =
+      std::min({count_, turn_.load() + kWindow, begin + most, files_.FolderRunEnd(begin)});
+  const PathList::FolderIndex folder = files_.FolderOf(begin);
+  for (std::size_t index = begin; index < end; ++index) {
     Slot& slot = SlotOf(index);
-    if (index > begin && fs::ParentPart(scratch_) != fs::ParentPart(SlotOf(begin).file.source)) break;
-    slot.file.source.swap(scratch_);
-    DestinationPath(slot.file.source, source_prefix_, dest_prefix_, slot.file.destination);
-    slot.file.index = index;
-    slot.file.copy = slot.file.replaced = slot.file.copied = false;
-    slot.file.size = -1;
-    slot.file.error = 0;
-    slot.state = State::kClaimed;
     slot.index = index;
+    slot.run_end = end;
+    slot.by_pass = false;
     slot.reports.clear();
     slot.relayed = 0;
-    slot.live = false;
-    slot.fold_key = FoldedNameKey(slot.file.source);
-    const auto [last, first_of_key] = in_flight_.try_emplace(slot.fold_key, index);
-    slot.after = first_of_key ? kNone : last->second;
-    last->second = index;
+    slot.live.store(false, std::memory_order_relaxed);
+    slot.paths_ready.store(false, std::memory_order_relaxed);
+    slot.after = FoldAfter(FoldKey(folder, files_.NameOf(index), folded_), index);
+    slot.state.store(kClaimed, std::memory_order_relaxed);
   }
-  next_ = index;
-  return index;
+  // Publishes the claim: the pass reads the slots without the mutex once it
+  // sees next_ past them.
+  next_.store(end);
+  return end;
 }
 
-bool PassPlan::PassMayGo() {
+void PassPlan::FillPaths(std::size_t begin, std::size_t end) {
+  std::string prefix;
+  files_.PrefixOf(files_.FolderOf(begin), prefix);
+  for (std::size_t index = begin; index < end; ++index) {
+    PassFile& file = SlotOf(index).file;
+    file.source.assign(prefix).append(files_.NameOf(index));
+    DestinationPath(file.source, source_prefix_, dest_prefix_, file.destination);
+    file.index = index;
+    file.copy = file.replaced = file.copied = false;
+    file.size = -1;
+    file.error = 0;
+    SlotOf(index).paths_ready.store(true);
+  }
+}
+
+bool PassPlan::PassMayGo(std::size_t index) {
   // A file no worker has claimed yet: one will, unless stopped.
-  if (turn_ >= next_) return stopped_.load();
-  // Go on once the file at the turn and the few claimed after it are done,
-  // or as soon as the first one not done has live reports to relay.
-  const std::size_t end = std::min(turn_ + kBatch, next_);
-  for (std::size_t index = turn_; index < end; ++index) {
-    if (Finished(index)) continue;
-    const Slot& slot = SlotOf(index);
-    return slot.live && slot.reports.size() > slot.relayed;
+  if (index >= next_.load()) return stopped_.load();
+  // Go on once the file at the turn and the rest of its run (at most a
+  // batch) are done, or as soon as the first one not done has live reports
+  // to relay.
+  const std::size_t end = pass_target_.load() + 1;
+  for (std::size_t i = index; i < end; ++i) {
+    if (Finished(i)) continue;
+    Slot& slot = SlotOf(i);
+    if (!slot.live.load()) return false;
+    std::lock_guard lock(slot.reports_mutex);
+    return slot.reports.size() > slot.relayed;
   }
   return true;
 }
 
 void PassPlan::Finish(Slot& slot, State state) {
-  slot.state = state;
-  const auto found = in_flight_.find(slot.fold_key);
-  if (found != in_flight_.end() && found->second == slot.index) in_flight_.erase(found);
-  if (waiting_for_earlier_ > 0) earlier_done_.notify_all();
-  if (pass_waiting_ && PassMayGo()) pass_wakes_.notify_one();
+  slot.state.store(state);
+  if (waiting_for_earlier_.load() > 0) {
+    std::lock_guard lock(mutex_);
+    earlier_done_.notify_all();
+  }
+  if (pass_waiting_.load() && pass_target_.load() == slot.index) {
+    std::lock_guard lock(mutex_);
+    pass_wakes_.notify_one();
+  }
 }
 
-void PassPlan::WaitForEarlier(std::unique_lock<std::mutex>& lock, const Slot& slot) {
-  if (slot.after == kNone || Finished(slot.after)) return;
-  ++waiting_for_earlier_;
-  earlier_done_.wait(lock, [&] { return quit_ || Finished(slot.after); });
-  --waiting_for_earlier_;
+void PassPlan::WaitForEarlier(const Slot& slot) {
+  if (slot.after == kNone) return;
+  // Under the mutex: the earlier file's slot may be claimed again meanwhile.
+  std::unique_lock lock(mutex_);
+  waiting_for_earlier_.fetch_add(1);
+  earlier_done_.wait(lock, [&] { return quit_.load() || Finished(slot.after); });
+  waiting_for_earlier_.fetch_sub(1);
+}
+
+void PassPlan::RelayReports(Slot& slot, const Relay& relay) {
+  std::vector<Report> reports;
+  {
+    std::lock_guard lock(slot.reports_mutex);
+    if (slot.relayed == slot.reports.size()) return;
+    reports.assign(slot.reports.begin() + static_cast<std::ptrdiff_t>(slot.relayed), slot.reports.end());
+    slot.relayed = slot.reports.size();
+  }
+  for (const Report& report : reports) relay(report.total, report.copied);
 }
 
 const PassFile& PassPlan::Turn(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  turn_ = index;
-  begun_ = true;
+  turn_.store(index);
+  if (!begun_.load()) {
+    std::lock_guard lock(mutex_);
+    begun_.store(true);
+  }
   if (workers_.empty()) {
-    Claim(1);
-    SlotOf(index).by_pass = true;
+    {
+      // No one else claims anything: no lock is contended.
+      std::lock_guard lock(mutex_);
+      Claim(1);
+      SlotOf(index).by_pass = true;
+    }
+    FillPaths(index, index + 1);
     return SlotOf(index).file;
   }
-  if (workers_waiting_ > 0 && MayClaim()) workers_wake_.notify_one();
-  if (index < next_) return SlotOf(index).file;
+  // One wake-up for each claim: the worker woken claims (next_ moves) and
+  // wakes the next one itself while there is room.
+  if (workers_waiting_.load() > 0 && next_.load() != woken_at_ && MayClaim()) {
+    woken_at_ = next_.load();
+    std::lock_guard lock(mutex_);
+    workers_wake_.notify_one();
+  }
+  if (index < next_.load() && SlotOf(index).paths_ready.load()) return SlotOf(index).file;
   // Not claimed yet: the paths for the pass's events, worked out here.
   files_.Get(index, turn_file_.source);
   DestinationPath(turn_file_.source, source_prefix_, dest_prefix_, turn_file_.destination);
@@ -116,79 +215,88 @@ const PassFile& PassPlan::Turn(std::size_t index) {
 }
 
 const PassFile& PassPlan::Take(std::size_t index, const Relay& relay) {
-  std::unique_lock lock(mutex_);
   Slot& slot = SlotOf(index);
-  std::vector<Report> reports;
   for (;;) {
-    // After a stop no worker claims another file; the pass does the one at
-    // its turn itself.
-    if (index == next_ && stopped_.load()) {
-      Claim(1);
-      slot.by_pass = true;
+    if (index >= next_.load() && stopped_.load()) {
+      // After a stop no worker claims another file; the pass does the one
+      // at its turn itself.
+      std::lock_guard lock(mutex_);
+      if (index == next_.load()) {
+        Claim(1);
+        slot.by_pass = true;
+      }
     }
-    if (index < next_) {
-      if (slot.by_pass || slot.state == State::kAbandoned) {
+    if (index < next_.load()) {
+      const std::uint8_t state = slot.state.load();
+      if (slot.by_pass || state == kAbandoned) {
         // Nobody else has it: handled here, with live progress. Every file
         // before it is done, so no earlier name of its fold is in flight.
         slot.by_pass = false;
-        slot.state = State::kClaimed;
-        lock.unlock();
+        if (!slot.paths_ready.load()) FillPaths(index, index + 1);
+        slot.state.store(kClaimed);
         handler_(slot.file, 0, relay);
-        lock.lock();
-        Finish(slot, State::kDone);
+        slot.state.store(kDone);
         return slot.file;
       }
-      if (slot.relayed < slot.reports.size()) {
-        reports.assign(slot.reports.begin() + static_cast<std::ptrdiff_t>(slot.relayed), slot.reports.end());
-        slot.relayed = slot.reports.size();
-        lock.unlock();
-        for (const Report& report : reports) relay(report.total, report.copied);
-        lock.lock();
-        continue;
+      // Every report comes before the end it belongs to.
+      RelayReports(slot, relay);
+      if (state == kDone) {
+        RelayReports(slot, relay);
+        return slot.file;
       }
-      if (slot.state == State::kDone) return slot.file;
     }
-    pass_waiting_ = true;
-    pass_wakes_.wait(lock, [this] { return PassMayGo(); });
-    pass_waiting_ = false;
+    std::unique_lock lock(mutex_);
+    const std::size_t next = next_.load();
+    pass_target_.store(index < next ? std::min(SlotOf(index).run_end, index + kBatch) - 1 : kNone);
+    pass_waiting_.store(true);
+    pass_wakes_.wait(lock, [&] { return PassMayGo(index); });
+    pass_waiting_.store(false);
   }
 }
 
 void PassPlan::Work(int thread) {
-  std::unique_lock lock(mutex_);
   for (;;) {
-    ++workers_waiting_;
-    workers_wake_.wait(lock, [this] { return quit_ || stopped_.load() || MayClaim(); });
-    --workers_waiting_;
-    if (quit_ || stopped_.load()) {
+    std::unique_lock lock(mutex_);
+    workers_waiting_.fetch_add(1);
+    workers_wake_.wait(lock, [this] { return quit_.load() || stopped_.load() || MayClaim(); });
+    workers_waiting_.fetch_sub(1);
+    if (quit_.load() || stopped_.load()) {
       // The pass may wait for a file that nobody is going to claim now.
-      if (pass_waiting_) pass_wakes_.notify_one();
+      if (pass_waiting_.load()) pass_wakes_.notify_one();
       return;
     }
-    const std::size_t begin = next_;
+    const std::size_t begin = next_.load();
     const std::size_t end = Claim(kRun);
-    if (workers_waiting_ > 0 && MayClaim()) workers_wake_.notify_one();
+    if (workers_waiting_.load() > 0 && MayClaim()) workers_wake_.notify_one();
+    // The pass may wait at the first of these for someone to claim it.
+    if (pass_waiting_.load() && pass_target_.load() == kNone) pass_wakes_.notify_one();
+    lock.unlock();
+    FillPaths(begin, end);
     for (std::size_t index = begin; index < end; ++index) {
       Slot& slot = SlotOf(index);
-      WaitForEarlier(lock, slot);
+      WaitForEarlier(slot);
       // No new file once stopped; the pass handles the one at its turn.
-      if (quit_ || stopped_.load()) {
-        Finish(slot, State::kAbandoned);
+      if (quit_.load() || stopped_.load()) {
+        Finish(slot, kAbandoned);
         continue;
       }
-      lock.unlock();
       handler_(slot.file, thread, [this, &slot](std::int64_t total, std::int64_t copied) {
-        std::lock_guard report_lock(mutex_);
-        slot.reports.push_back(Report{total, copied});
+        {
+          std::lock_guard report_lock(slot.reports_mutex);
+          slot.reports.push_back(Report{total, copied});
+        }
         // The last report is followed by the file's end, which wakes the
         // pass anyway.
         if (copied < total) {
-          slot.live = true;
-          if (pass_waiting_ && PassMayGo()) pass_wakes_.notify_one();
+          slot.live.store(true);
+          // Rare (a copy of more than one chunk): a wake-up for nothing costs little.
+          if (pass_waiting_.load()) {
+            std::lock_guard lock(mutex_);
+            pass_wakes_.notify_one();
+          }
         }
       });
-      lock.lock();
-      Finish(slot, State::kDone);
+      Finish(slot, kDone);
     }
   }
 }

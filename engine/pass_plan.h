@@ -31,10 +31,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/path_list.h"
@@ -60,10 +60,13 @@ class PassPlan {
   // rarely work in one folder, whose directory lock each new name takes
   // (on the 100,000-file tree, runs of 16 took 1.8x as long as runs of 64).
   static constexpr std::size_t kRun = 64;
-  // How far ahead of the turn files may be handled: room for a run on each
-  // of eight threads. It bounds what a stop can leave copied and not
-  // reported: kWindow - 1 files.
-  static constexpr std::size_t kWindow = 512;
+  // How far ahead of the turn files may be handled: two runs for each of
+  // eight threads, so that a thread slow on the run at the turn does not
+  // leave the others without room (on the 100,000-file tree over an
+  // up-to-date copy, a window of 512 took 1.6 to 3 times as long as 1024;
+  // 2048 and 4096 gained little more). It bounds what a stop can leave
+  // copied and not reported: kWindow - 1 files.
+  static constexpr std::size_t kWindow = 1024;
 
   // Handles `file` on the calling thread; `thread` tells the threads apart
   // (0 the pass's, 1..workers the workers') for state the handler keeps per
@@ -91,40 +94,69 @@ class PassPlan {
   const PassFile& Take(std::size_t index, const Relay& relay);
 
  private:
-  enum class State { kFree, kClaimed, kDone, kAbandoned };
+  // The hand-over between the threads costs no lock in the common case: a
+  // worker publishes each file's end in its slot's state, and the pass
+  // reads it there. Only sleeping and waking go through mutex_; each side
+  // announces that it sleeps (pass_waiting_, workers_waiting_,
+  // waiting_for_earlier_) before it tests its condition, and the other side
+  // changes what the condition reads before it looks at the announcement,
+  // both sequentially consistent, so no wake-up is lost.
+  enum State : std::uint8_t { kFree, kClaimed, kDone, kAbandoned };
   struct Report {
     std::int64_t total, copied;
   };
   struct Slot {
     PassFile file;
-    State state = State::kFree;
+    std::atomic<std::uint8_t> state{kFree};
+    // The file's paths are set: written by whoever claimed the file, after
+    // the claim and outside the mutex.
+    std::atomic<bool> paths_ready{false};
+    // Written under mutex_ by Claim, before next_ moves past the slot.
     std::size_t index = 0;
-    std::uint64_t fold_key = 0;
+    std::size_t run_end = 0;    // one past the last file of the run this file was claimed in
     std::size_t after = kNone;  // an earlier file whose name folds onto this one's, in flight
+    bool by_pass = false;       // claimed by the pass at its turn; the pass's alone
+    // The copy's reports; the worker adds, the pass takes.
+    std::mutex reports_mutex;
     std::vector<Report> reports;
-    std::size_t relayed = 0;  // reports already handed to the pass's relay
-    bool live = false;        // reports of a copy still running wait to be relayed
-    bool by_pass = false;     // claimed by the pass at its turn
+    std::size_t relayed = 0;        // reports already handed to the pass's relay
+    std::atomic<bool> live{false};  // reports of a copy still running wait to be relayed
+  };
+  // The last claimed file of a fold key (kNone: an empty entry).
+  struct FoldEntry {
+    std::uint64_t key = 0;
+    std::size_t index = kNone;
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  // The pass waits for a few files at once, not for each one.
-  static constexpr std::size_t kBatch = 8;
+  // The pass waits for the rest of the run at its turn, at most this many
+  // files, rather than for each file: one wake-up for many files.
+  static constexpr std::size_t kBatch = kRun;
 
-  Slot& SlotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+  Slot& SlotOf(std::size_t index) { return slots_[index % kWindow]; }
   bool Finished(std::size_t index) {
-    if (index < turn_) return true;
-    const Slot& slot = SlotOf(index);
-    return slot.index == index && (slot.state == State::kDone || slot.state == State::kAbandoned);
+    if (index < turn_.load()) return true;
+    Slot& slot = SlotOf(index);
+    const std::uint8_t state = slot.state.load();
+    return slot.index == index && (state == kDone || state == kAbandoned);
   }
   // Claims the files from next_ on: one run of one folder, at most `most`
   // files, all within the window. Under mutex_. Returns the end of the run.
   std::size_t Claim(std::size_t most);
+  // Sets the paths of the claimed files [begin, end), all of one folder;
+  // by the thread that claimed them, without the mutex.
+  void FillPaths(std::size_t begin, std::size_t end);
+  // The file claimed last whose name folds onto `key`, when it is still in
+  // flight, and `index` recorded as the last; under mutex_.
+  std::size_t FoldAfter(std::uint64_t key, std::size_t index);
   bool MayClaim() const;
-  // Whether the waiting pass has something to do; under mutex_.
-  bool PassMayGo();
+  // Whether the pass, waiting at file `index`, has something to do; under mutex_.
+  bool PassMayGo(std::size_t index);
   // Until the earlier file whose name folds onto the slot's is done.
-  void WaitForEarlier(std::unique_lock<std::mutex>& lock, const Slot& slot);
-  void Finish(Slot& slot, State state);  // under mutex_
+  void WaitForEarlier(const Slot& slot);
+  // Publishes the slot's end and wakes whoever waits for it.
+  void Finish(Slot& slot, State state);
+  // Hands the reports not yet relayed to `relay`.
+  void RelayReports(Slot& slot, const Relay& relay);
   void Work(int thread);
 
   const PathList& files_;
@@ -132,22 +164,26 @@ class PassPlan {
   const std::size_t count_;
   const Handler handler_;
   const std::atomic<bool>& stopped_;
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
 
   std::mutex mutex_;
   std::condition_variable pass_wakes_;
   std::condition_variable workers_wake_;   // room in the window, or the end
   std::condition_variable earlier_done_;   // a file others wait for is done
-  std::size_t turn_ = 0;                    // the file the pass takes next
-  bool begun_ = false;                      // the pass has come to its first file
-  std::size_t next_ = 0;                    // the first file not claimed
-  bool pass_waiting_ = false;
-  int workers_waiting_ = 0;
-  int waiting_for_earlier_ = 0;
-  bool quit_ = false;
-  // Fold keys of the files in flight: the last claimed file with that key.
-  std::unordered_map<std::uint64_t, std::size_t> in_flight_;
-  std::string scratch_;
+  std::atomic<std::size_t> turn_{0};       // the file the pass takes next
+  std::atomic<bool> begun_{false};         // the pass has come to its first file
+  std::atomic<std::size_t> next_{0};       // the first file not claimed; moved under mutex_
+  std::atomic<bool> pass_waiting_{false};
+  std::atomic<std::size_t> pass_target_{kNone};  // the file whose end wakes the waiting pass
+  std::atomic<int> workers_waiting_{0};
+  std::atomic<int> waiting_for_earlier_{0};
+  std::atomic<bool> quit_{false};
+  std::size_t woken_at_ = kNone;  // next_ when the pass last woke a worker; the pass's alone
+  // Fold keys of the files claimed lately, open addressing: entries of
+  // files no longer in flight are dropped when the table is half full.
+  std::vector<FoldEntry> fold_table_;
+  std::size_t fold_used_ = 0;
+  std::string folded_;  // scratch of FoldAfter's callers, under mutex_
   PassFile turn_file_;  // the paths of a file at its turn that no one has claimed yet
   std::vector<std::thread> workers_;
 };

@@ -56,6 +56,13 @@ PathList::FolderIndex PathList::FolderOf(std::size_t index) const {
   return (after - 1)->folder;
 }
 
+std::size_t PathList::FolderRunEnd(std::size_t index) const {
+  // Two runs next to each other are of different folders (see Add).
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                      [](std::size_t i, const Run& run) { return i < run.first_entry; });
+  return after == runs_.end() ? count_ : after->first_entry;
+}
+
 std::string_view PathList::NameOf(std::size_t index) const {
   const Block& block = BlockOf(index);
   const std::size_t at = index - block.first_entry;

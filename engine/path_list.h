@@ -55,6 +55,9 @@ class PathList {
   // The parts of an entry: its folder and its bare name.
   FolderIndex FolderOf(std::size_t index) const;
   std::string_view NameOf(std::size_t index) const;
+  // One past the last of the consecutive entries, from `index` on, that lie
+  // in the folder of entry `index`.
+  std::size_t FolderRunEnd(std::size_t index) const;
   // The prefix of a folder into `prefix`.
   void PrefixOf(FolderIndex folder, std::string& prefix) const;
   std::size_t FolderCount() const { return folders_.size(); }

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,7 +123,18 @@ class TReplivo {
   struct PassThread {
     std::string known_folder;  // the last destination folder known to exist
     std::string folder;
+    // The folder of the last file looked at on one side, held open so that
+    // the files after it in that folder are looked at relative to it.
+    struct LookFolder {
+      std::string path;  // with its separator; meaningful once tried
+      bool tried = false;
+      std::unique_ptr<fs::Folder> open;  // null: it could not be opened, looks go by path
+    };
+    LookFolder source, destination;
+    std::string name;
   };
+  // What is at `path`, looked at relative to its folder through `folder`.
+  fs::Look LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name);
   // Everything the pass does for one file but fire its events: looks at both
   // sides, makes the destination folder, decides, copies (update_pass.cpp).
   void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,

@@ -82,17 +82,48 @@ int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
   return 0;
 }
 
+fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
+  const std::string_view parent = fs::ParentPart(path);
+  if (parent.empty()) {
+    // No folder to hold open; none of an earlier file stays in use.
+    folder = PassThread::LookFolder{};
+    return fs_.Info(path);
+  }
+  if (!folder.tried || parent != folder.path) {
+    folder.path.assign(parent);
+    folder.tried = true;
+    int error = 0;
+    folder.open = fs_.OpenFolder(folder.path, error);
+  }
+  // A folder that cannot be opened (missing, or no folder): the look by
+  // path tells which of those, as for any file.
+  if (!folder.open) return fs_.Info(path);
+  name.assign(path, parent.size());
+  return fs_.InfoAt(*folder.open, name);
+}
+
 void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                           WrittenNames& written) {
   // One look at the destination serves both the folder test and the
   // decision: where the destination path exists, its folder does too, so
   // the folder is made only for a destination that is missing. A pass over
   // an up-to-date tree costs two looks per file, one on each side.
-  const fs::Look existing = fs_.Info(file.destination);
+  // Both looks are relative to the file's folder, which the files before it
+  // mostly share: no path is resolved again from its root.
+  const fs::Look existing = LookInFolder(file.destination, thread.destination, thread.name);
   int folder_error = 0;
   // After a stop the copy fails at once; no folder is made for it.
-  if (!existing && !options_.dry_run && !Stopped.load()) folder_error = MakeFolderOf(file.destination, thread);
-  const std::optional<fs::PathInfo> source_info = fs_.Info(file.source);
+  // A folder held open exists.
+  if (!existing && !options_.dry_run && !Stopped.load() && !thread.destination.open) {
+    folder_error = MakeFolderOf(file.destination, thread);
+    // Made, or made meanwhile: open now, for this file's copy and the next
+    // files' looks.
+    if (folder_error == 0) {
+      int error = 0;
+      thread.destination.open = fs_.OpenFolder(thread.destination.path, error);
+    }
+  }
+  const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
   file.replaced = existing && !existing->is_directory;
   if (file.replaced) {
@@ -123,7 +154,15 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     file.copied = file.error == 0;
     return;
   }
-  file.error = folder_error != 0 ? folder_error : fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+  if (folder_error != 0) {
+    file.error = folder_error;
+  } else if (thread.source.open && thread.destination.open) {
+    // Both folders open (and the name set by the source's look): the copy
+    // resolves no path again either.
+    file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+  } else {
+    file.error = fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+  }
   file.copied = file.error == 0;
   if (file.copied) written.Add(file.index, file.source);
 }

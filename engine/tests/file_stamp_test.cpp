@@ -48,6 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"long before 1980", 1901, 6, 1, 0, 0, 0, 0xFFFFFFFF},
                       StampCase{"after 2107", 2108, 1, 1, 0, 0, 0, 0xFFFFFFFF}));
 
+TEST(StampOf, AgreesWithTheCLibraryCalendarOverEveryYearItHolds) {
+  // Steps of a little over three days and two hours land on every month,
+  // day of the week, leap day and hour of the years 1979 to 2108.
+  for (std::int64_t seconds = UtcTime(1979, 12, 25); seconds < UtcTime(2108, 1, 10); seconds += 3 * 86400 + 7777) {
+    const time_t t = static_cast<time_t>(seconds);
+    tm utc{};
+    ASSERT_NE(gmtime_r(&t, &utc), nullptr);
+    const int year = utc.tm_year + 1900;
+    const std::uint32_t expected =
+        year < 1980 || year > 2107
+            ? 0xFFFFFFFFu
+            : (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(utc.tm_mon + 1) << 21) |
+                  (static_cast<std::uint32_t>(utc.tm_mday) << 16) | (static_cast<std::uint32_t>(utc.tm_hour) << 11) |
+                  (static_cast<std::uint32_t>(utc.tm_min) << 5) | static_cast<std::uint32_t>(utc.tm_sec / 2);
+    ASSERT_EQ(static_cast<std::uint32_t>(StampOf(At(seconds))), expected) << "at " << seconds;
+  }
+  // Far outside any year a stamp holds, on either side.
+  EXPECT_EQ(StampOf(At(INT64_MAX)), -1);
+  EXPECT_EQ(StampOf(At(INT64_MIN)), -1);
+  EXPECT_EQ(StampOf(At(-1)), -1);
+}
+
 TEST(StampOf, NanosecondsDoNotMatterAndMissingIsMinusOne) {
   const std::int64_t even = UtcTime(2020, 5, 5, 10, 0, 0);
   EXPECT_EQ(StampOf(At(even, 999999999)), StampOf(At(even + 1, 999999999)));

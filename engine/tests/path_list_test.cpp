@@ -103,6 +103,11 @@ TEST(PathList, FoldersAsParentAndPartGiveFullPrefixes) {
   EXPECT_EQ(list.FolderOf(1), ab);
   EXPECT_EQ(list.FolderOf(4), root);
   EXPECT_EQ(list.NameOf(2), "mid");
+  list.Add(root, "after-last");
+  // Runs of one folder: they end where the folder changes, and at the end.
+  for (const auto& [index, end] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {5, 6}}) {
+    EXPECT_EQ(list.FolderRunEnd(index), end) << index;
+  }
   std::string prefix;
   list.PrefixOf(empty, prefix);
   EXPECT_EQ(prefix, "/src/a/b/never-used/");

@@ -110,6 +110,13 @@ class FoldingDisk : public SortedDisk {
     return SortedDisk::OpenSearch(Resolve(folder), error);
   }
   fs::Look Info(const std::string& path) override { return SortedDisk::Info(Resolve(path)); }
+  // Folders of the base class: their looks come through Info above.
+  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override {
+    return fs::FileSystem::OpenFolder(path, error);
+  }
+  fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
+    return fs::FileSystem::InfoAt(folder, name);
+  }
   int MakeFolder(const std::string& path) override { return SortedDisk::MakeFolder(Resolve(path)); }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {

@@ -52,4 +52,10 @@ int ClosableFileSystem::CopyFile(const std::string& source, const std::string& d
   return target().CopyFile(source, destination, progress, cancel);
 }
 
+int ClosableFileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  if (Closed()) return kCancelledCode;
+  return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+}
+
 }  // namespace replivo::fs

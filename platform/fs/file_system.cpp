@@ -34,6 +34,11 @@ std::unique_ptr<Folder> FileSystem::OpenFolder(const std::string& path, int& err
 
 Look FileSystem::InfoAt(const Folder& folder, const std::string& name) { return Info(folder.path() + name); }
 
+int FileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                           const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  return CopyFile(source_folder.path() + name, dest_folder.path() + name, progress, cancel);
+}
+
 std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
   const Look look = Info(path);
   if (!look) return std::nullopt;

@@ -215,6 +215,15 @@ class FileSystem {
   virtual int CopyFile(const std::string& source, const std::string& destination,
                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) = 0;
 
+  // CopyFile of `name` in `source_folder` to `name` in `dest_folder`, both
+  // opened by OpenFolder of this file system; the same guarantees and the
+  // same result as CopyFile of the joined paths. A backend copies relative to
+  // the open folders (no path is resolved again from its root). The default
+  // calls CopyFile of the joined paths, so a double that changes CopyFile
+  // changes this too.
+  virtual int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                         const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+
   // The settings file's two verbs: small files read whole and replaced in
   // one step. The defaults go to Default(), so that a double that has no
   // business with them reaches the real disk.

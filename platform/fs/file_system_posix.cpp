@@ -1,6 +1,7 @@
 // The POSIX backend: directory search over openat/fdopendir/readdir, looks
-// over fstatat, folders over mkdirat, and the copy of posix_copy.cpp. Every
-// path goes through AtPath, so that paths past PATH_MAX work like short ones.
+// over fstatat, folders over mkdirat, and the copy of posix_copy.cpp (by
+// path, or relative to two open folders). Every path goes through AtPath,
+// so that paths past PATH_MAX work like short ones.
 #include "platform/fs/file_system_posix.h"
 
 #include <dirent.h>
@@ -182,6 +183,16 @@ class PosixFileSystem final : public FileSystem {
 
   int ReplaceFile(const std::string& path, std::string_view contents) override {
     return ReplaceFilePosix(calls_, path, contents);
+  }
+
+  int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                 const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
+    const auto* from = dynamic_cast<const PosixFolder*>(&source_folder);
+    const auto* to = dynamic_cast<const PosixFolder*>(&dest_folder);
+    if (from == nullptr || to == nullptr) {
+      return FileSystem::CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+    }
+    return CopyFileAtPosix(calls_, from->fd(), to->fd(), name, progress, cancel);
   }
 
  private:

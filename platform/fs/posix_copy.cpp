@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/fs/posix_io.h"
@@ -187,6 +188,15 @@ struct Source {
   }
 };
 
+// A file as the *at calls name it: a folder descriptor (or AT_FDCWD) and a
+// name relative to it.
+struct AtName {
+  int folder;
+  const char* relative;
+  int dirfd() const { return folder; }
+  const char* name() const { return relative; }
+};
+
 // Where the data goes until it is complete, and how it gets the
 // destination's name: removed (or, unnamed, simply closed) on every path out
 // unless it took that name.
@@ -195,7 +205,7 @@ class Output {
   // `to` is the destination split for the *at calls; names relative to its
   // folder descriptor start with `folder` (the destination's folder when the
   // descriptor is the working folder's, else empty).
-  Output(PosixCalls& calls, const AtPath& to, std::string folder)
+  Output(PosixCalls& calls, const AtName& to, std::string folder)
       : calls_(calls), to_(to), folder_(std::move(folder)), fd_(calls, -1) {}
   ~Output() {
     fd_.Close();
@@ -251,7 +261,7 @@ class Output {
   // Gives the complete file the destination's name. `local` (asked of
   // unnamed files only): the file system reports no write error at close, so
   // none is waited for before the name is given.
-  int Commit(bool local) {
+  int Commit(bool local, bool remember) {
     if (!unnamed_) return RenameIntoPlace();
     // A network or FUSE file system may write back only at close and report
     // a failure there. Closing a duplicate runs that write-back (every close
@@ -262,10 +272,7 @@ class Output {
       Descriptor duplicate(calls_, copy);
       if (const int error = duplicate.Close()) return error;
     }
-    char proc_path[40];
-    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd_.get());
-    if (calls_.Linkat(AT_FDCWD, proc_path, to_.dirfd(), to_.name(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    const int error = LastError();
+    int error = LinkAs(to_.name(), remember);
     // linkat never replaces: EEXIST says the destination exists (an older
     // copy, or a name that appeared meanwhile). The complete file then takes
     // a temporary name and is renamed over it, which does replace.
@@ -273,16 +280,38 @@ class Output {
     for (int attempt = 0;; ++attempt) {
       if (attempt == kTempAttempts) return EEXIST;
       std::string path = TempPath(folder_);
-      if (calls_.Linkat(AT_FDCWD, proc_path, to_.dirfd(), path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      error = LinkAs(path.c_str(), remember);
+      if (error == 0) {
         path_ = std::move(path);
         break;
       }
-      if (errno != EEXIST) return LastError();
+      if (error != EEXIST) return error;
     }
     return RenameIntoPlace();
   }
 
  private:
+  // Links the unnamed file under `name`, relative to the destination's
+  // folder descriptor; 0 or the error. By the descriptor itself where the
+  // process may (CAP_DAC_READ_SEARCH): the lookups of /proc/self/fd cost
+  // more than the link. Anyone else is refused with ENOENT, which a vanished
+  // folder gives too: the path through procfs then tells which, and is kept
+  // to once it works. Only over the real OS's table (`remember`), so that a
+  // test's table sees the calls it breaks in their usual order.
+  int LinkAs(const char* name, bool remember) {
+    static std::atomic<bool> empty_path_refused{false};
+    const bool try_empty_path = remember && !empty_path_refused.load(std::memory_order_relaxed);
+    if (try_empty_path) {
+      if (calls_.Linkat(fd_.get(), "", to_.dirfd(), name, AT_EMPTY_PATH) == 0) return 0;
+      if (errno != ENOENT) return LastError();
+    }
+    char proc_path[40];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd_.get());
+    if (calls_.Linkat(AT_FDCWD, proc_path, to_.dirfd(), name, AT_SYMLINK_FOLLOW) != 0) return LastError();
+    if (try_empty_path) empty_path_refused.store(true, std::memory_order_relaxed);
+    return 0;
+  }
+
   // Closes the file (a late write error can surface there) and renames it
   // over the destination.
   int RenameIntoPlace() {
@@ -293,7 +322,7 @@ class Output {
   }
 
   PosixCalls& calls_;
-  const AtPath& to_;
+  const AtName to_;
   const std::string folder_;
   Descriptor fd_;
   bool unnamed_ = false;
@@ -435,14 +464,19 @@ bool Unchanged(const struct stat& before, const struct stat& after) {
 
 }  // namespace
 
-int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
-  errno = 0;
-  if (Cancelled(cancel)) return ECANCELED;
-  const bool remember = &calls == &RealPosixCalls();
+namespace {
 
-  const AtPath from(calls, source);
-  if (from.error() != 0) return from.error();
+// Where the copy goes, worked out once the source is open.
+struct Destination {
+  int error = 0;
+  AtName at{AT_FDCWD, ""};
+  std::string folder;  // what names relative to at.dirfd() start with (see Output)
+};
+
+template <class MakeDestination>
+int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_destination,
+             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  const bool remember = &calls == &RealPosixCalls();
   struct stat info;
   if (calls.Fstatat(from.dirfd(), from.name(), &info, 0) != 0) return LastError();
   if (const int error = RefuseNonRegular(info)) return error;
@@ -461,9 +495,9 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
     if (const int error = in.Block(calls)) return error;
   }
 
-  const AtPath to(calls, destination);
-  if (to.error() != 0) return to.error();
-  Output out(calls, to, to.dirfd() == AT_FDCWD ? std::string(ParentPart(destination)) : std::string());
+  const Destination to = make_destination();
+  if (to.error != 0) return to.error;
+  Output out(calls, to.at, to.folder);
   const mode_t mode = info.st_mode & 0777;
   if (const int error = out.Create(mode, remember)) return error;
   struct stat made;
@@ -490,7 +524,46 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
   // Remembered: unnamed files are nearly all on local disks; a wrong answer
   // needs one of the few FUSE file systems that have them to come back on a
   // local disk's device number, and then to fail a write-back at close.
-  return out.Commit(out.unnamed() && OnLocalFileSystem(calls, out.fd(), made.st_dev, remember));
+  return out.Commit(out.unnamed() && OnLocalFileSystem(calls, out.fd(), made.st_dev, remember), remember);
+}
+
+}  // namespace
+
+int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  errno = 0;
+  if (Cancelled(cancel)) return ECANCELED;
+  const AtPath from(calls, source);
+  if (from.error() != 0) return from.error();
+  // Split only once the source is open, as the long path's folders are
+  // opened on the way.
+  std::optional<AtPath> to;
+  return CopyFrom(
+      calls, AtName{from.dirfd(), from.name()},
+      [&] {
+        to.emplace(calls, destination);
+        Destination where;
+        where.error = to->error();
+        if (where.error != 0) return where;
+        where.at = AtName{to->dirfd(), to->name()};
+        if (to->dirfd() == AT_FDCWD) where.folder.assign(ParentPart(destination));
+        return where;
+      },
+      progress, cancel);
+}
+
+int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+  errno = 0;
+  if (Cancelled(cancel)) return ECANCELED;
+  return CopyFrom(
+      calls, AtName{source_folder, name.c_str()},
+      [&] {
+        Destination where;
+        where.at = AtName{dest_folder, name.c_str()};
+        return where;
+      },
+      progress, cancel);
 }
 
 }  // namespace replivo::fs

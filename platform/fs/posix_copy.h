@@ -66,5 +66,10 @@ inline constexpr std::size_t kCopyChunk = std::size_t{8} << 20;
 // Returns 0 or an errno value (EAGAIN: the source changed during the copy).
 int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+// The same for `name` in the folder open as `source_folder` to `name` in the
+// folder open as `dest_folder` (descriptors, O_PATH will do), without
+// resolving either folder's path again.
+int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 
 }  // namespace replivo::fs

@@ -23,6 +23,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/posix_long_path.h"
+#include "platform/fs/testing/deep_paths.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/tests/progress_log.h"
 #include "platform/fs/testing/temp_folder.h"
@@ -221,6 +222,93 @@ TEST_F(CopyFileTest, ADestinationThatIsAFolderStaysAsItWas) {
   EXPECT_EQ(Default().CopyFile(src + "/f", dst + "/f", {}, nullptr), EISDIR);
   EXPECT_EQ(SnapshotOf(dst), before);
   EXPECT_EQ(test::ReadFile(dst + "/f/inside"), "kept");
+}
+
+// Relative to two open folders: the outcomes of the copy by path.
+TEST_F(CopyFileTest, RelativeToOpenFoldersTheCopyEndsAsByPath) {
+  test::MakeFolder(src + "/folder");
+  test::MakeFolder(dst + "/blocked");
+  test::WriteFile(dst + "/blocked/inside", "kept");
+  PlaceOlderDestination("replaced");
+  for (const char* name : {"new", "replaced", "blocked"}) {
+    test::WriteFile(src + "/" + name, std::string("content of ") + name);
+    ASSERT_EQ(::chmod((src + "/" + name).c_str(), 0640), 0);
+    test::SetModificationTime(src + "/" + name, 1'600'000'000, 123);
+  }
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"new", 0}, {"replaced", 0}, {"missing", ENOENT}, {"folder", EISDIR}, {"blocked", EISDIR}};
+  int error = 0;
+  const std::unique_ptr<Folder> from = Default().OpenFolder(src, error);
+  const std::unique_ptr<Folder> to = Default().OpenFolder(dst + "/", error);
+  ASSERT_TRUE(from && to);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FolderState expected = SnapshotOf(dst);
+    ProgressLog progress;
+    EXPECT_EQ(Default().CopyFileAt(*from, *to, c.name, progress.Routine(), nullptr), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(SnapshotOf(dst), expected);
+      continue;
+    }
+    const std::string copy = dst + "/" + c.name;
+    EXPECT_EQ(test::ReadFile(copy), std::string("content of ") + c.name);
+    EXPECT_EQ(test::StatOf(copy).st_mode & 07777, 0640u);
+    EXPECT_EQ(test::StatOf(copy).st_mtim.tv_sec, 1'600'000'000);
+    EXPECT_EQ(test::StatOf(copy).st_mtim.tv_nsec, 123);
+    test::ExpectCompleteProgress(progress, static_cast<std::int64_t>(test::ReadFile(copy).size()));
+    expected.erase(c.name);
+    test::FolderState after = SnapshotOf(dst);
+    after.erase(c.name);
+    EXPECT_EQ(after, expected) << "nothing beside the copy changed, no stray file";
+  }
+}
+
+// A double that breaks the copy by path breaks the relative one alike: its
+// default goes through CopyFile.
+TEST_F(CopyFileTest, TheRelativeCopyOfADoubleGoesThroughItsCopyFile) {
+  test::WriteFile(src + "/f", "new");
+  FaultyFileSystem disk;
+  disk.calls().Fail(PosixCall::kOpenSource, EIO);
+  int error = 0;
+  const std::unique_ptr<Folder> from = disk.OpenFolder(src, error);
+  const std::unique_ptr<Folder> to = disk.OpenFolder(dst, error);
+  ASSERT_TRUE(from && to);
+  EXPECT_EQ(disk.CopyFileAt(*from, *to, "f", {}, nullptr), EIO);
+  EXPECT_EQ(disk.calls().Count(PosixCall::kOpenSource), 1);
+  EXPECT_TRUE(SnapshotOf(dst).empty());
+}
+
+// Run by CopyAsOtherUser below, as an unprivileged user: the unnamed file
+// is linked into place without the privilege a link of the descriptor
+// itself needs.
+TEST(DISABLED_CopyAsOtherUser, Child) {
+  const std::optional<std::string> root = test::OtherUserArgument();
+  if (!root) GTEST_SKIP() << "runs only as the child of CopyAsOtherUser.LinksUnnamedFilesWithoutPrivilege";
+  test::ReportToParent("by path " + std::to_string(Default().CopyFile(*root + "/src/f", *root + "/dst/f", {}, nullptr)));
+  int error = 0;
+  const std::unique_ptr<Folder> from = Default().OpenFolder(*root + "/src", error);
+  const std::unique_ptr<Folder> to = Default().OpenFolder(*root + "/dst", error);
+  if (from && to) {
+    test::ReportToParent("relative " + std::to_string(Default().CopyFileAt(*from, *to, "g", {}, nullptr)));
+    test::ReportToParent("replacing " + std::to_string(Default().CopyFileAt(*from, *to, "f", {}, nullptr)));
+  }
+}
+
+TEST(CopyAsOtherUser, LinksUnnamedFilesWithoutPrivilege) {
+  TempFolder temp;
+  test::MakeFolder(temp / "src");
+  test::MakeFolder(temp / "dst");
+  test::WriteFile(temp / "src/f", "one");
+  test::WriteFile(temp / "src/g", "two");
+  for (const std::string& path : {temp.path(), temp / "src", temp / "dst"}) ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+  const test::OtherUserRun run = test::RunAsOtherUser("DISABLED_CopyAsOtherUser.Child", temp.path());
+  if (!run.ran) GTEST_SKIP() << run.why_not;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"by path 0", "relative 0", "replacing 0"}));
+  EXPECT_EQ(test::ReadFile(temp / "dst/f"), "one");
+  EXPECT_EQ(test::ReadFile(temp / "dst/g"), "two");
+  EXPECT_EQ(SnapshotOf(temp / "dst").size(), 2u);
 }
 
 TEST_F(CopyFileTest, AMissingDestinationFolderFails) {
