@@ -24,7 +24,13 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-Console::Console(int out_fd, int err_fd, bool live) : out_fd_(out_fd), err_fd_(err_fd), live_(live) {}
+Console::Console(int out_fd, int err_fd, bool live)
+    : out_fd_(out_fd), err_fd_(err_fd), live_(live), erase_(kEraseLine) {}
+
+void Console::EraseWithBlanks(int columns) {
+  std::lock_guard lock(mutex_);
+  erase_ = "\r" + std::string(static_cast<std::size_t>(columns > 1 ? columns - 1 : 0), ' ') + "\r";
+}
 
 void Console::Out(std::string_view line) { WriteLine(out_fd_, line); }
 
@@ -33,7 +39,7 @@ void Console::Err(std::string_view line) { WriteLine(err_fd_, line); }
 void Console::WriteLine(int fd, std::string_view line) {
   std::lock_guard lock(mutex_);
   const bool status_shown = live_ && !status_.empty();
-  if (status_shown) WriteAll(out_fd_, kEraseLine);
+  if (status_shown) WriteAll(out_fd_, erase_);
   buffer_.assign(line);
   buffer_.push_back('\n');
   if (status_shown && fd == out_fd_) {
@@ -50,7 +56,7 @@ void Console::Status(std::string_view line) {
   if (!live_) return;
   std::lock_guard lock(mutex_);
   status_.assign(line);
-  buffer_.assign(kEraseLine);
+  buffer_.assign(erase_);
   buffer_.append(line);
   WriteAll(out_fd_, buffer_);
 }
@@ -60,7 +66,7 @@ void Console::ClearStatus() {
   std::lock_guard lock(mutex_);
   if (status_.empty()) return;
   status_.clear();
-  WriteAll(out_fd_, kEraseLine);
+  WriteAll(out_fd_, erase_);
 }
 
 }  // namespace replivo::cli

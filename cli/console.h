@@ -32,6 +32,12 @@ class Console {
 
   bool live() const { return live_; }
 
+  // Takes the status line away with a carriage return, `columns` - 1 blanks
+  // and another carriage return instead of the erase sequence, for a
+  // terminal that does not understand it (a Windows console without
+  // virtual-terminal processing). Call before the first line.
+  void EraseWithBlanks(int columns);
+
  private:
   void WriteLine(int fd, std::string_view line);
 
@@ -39,6 +45,7 @@ class Console {
   const int err_fd_;
   const bool live_;
   std::mutex mutex_;
+  std::string erase_;   // what takes the status line away
   std::string status_;  // what the status line shows; empty when none
   std::string buffer_;
 };

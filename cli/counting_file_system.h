@@ -4,15 +4,13 @@
 // line and the summary want bytes.
 //
 // It is also how the command's stop reaches the walk: the engine cannot be
-// stopped before it is built, and building it is the walk. After Shut:
-// - OpenSearch fails with ECANCELED and every search already open reports
-//   no further entry, so a walk in progress ends at once at every level;
-// - CopyFile and MakeFolder refuse with ECANCELED (a copy in progress goes
-//   on until its own cancel flag ends it);
-// - the reading verbs are forwarded unchanged.
+// stopped before it is built, and building it is the walk. After Shut the
+// disk is closed as fs::ClosableFileSystem says (searches end, copies and new
+// folders refuse with fs::kCancelledCode, the reading verbs go on).
 //
-// Every verb is forwarded, the optional ones too: the default of a verb the
-// target answers in one call to the OS may cost more than one.
+// Every other verb is forwarded unchanged (by the wrapper), the optional ones
+// too: the default of a verb the target answers in one call to the OS may
+// cost more than one.
 //
 // Threads: copies may run on several threads at once (the engine copies
 // small files ahead of its pass), and the counters may be read from any
@@ -24,27 +22,20 @@
 #include <cstdint>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/closable_file_system.h"
 
 namespace replivo::cli {
 
-class CountingFileSystem final : public fs::FileSystem {
+class CountingFileSystem final : public fs::ClosableFileSystem {
  public:
   // `target` must outlive this object.
-  explicit CountingFileSystem(fs::FileSystem& target) : target_(target) {}
+  explicit CountingFileSystem(fs::FileSystem& target) : ClosableFileSystem(target) {}
 
   // Any thread, any time; never waits.
   void Shut() { shut_.store(true); }
   bool IsShut() const { return shut_.load(); }
+  bool Closed() const override { return IsShut(); }
 
-  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  fs::Look Info(const std::string& path) override { return target_.Info(path); }
-  std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override {
-    return target_.OpenFolder(path, error);
-  }
-  fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
-    return target_.InfoAt(folder, name);
-  }
-  int MakeFolder(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
 
@@ -58,7 +49,6 @@ class CountingFileSystem final : public fs::FileSystem {
   }
 
  private:
-  fs::FileSystem& target_;
   std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};
   std::atomic<std::uint64_t> bytes_copied_{0};

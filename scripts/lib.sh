@@ -10,6 +10,8 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 PACKAGE_PACKAGES=(dpkg-dev)
 TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools)
+# The Windows cross-build (mingw-w64, posix threads) and wine to run it.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -35,4 +37,25 @@ configure_and_build() {
   shift
   cmake -S "$REPO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# The cross-built .exe files run under wine with a prefix of the build
+# folder's own, wine's messages off but for a missing DLL, UTF-8 file names,
+# and no prompts for Mono or Gecko.
+# wine_env BUILD_DIR: exports what wine64 and wineserver need.
+wine_env() {
+  export WINEPREFIX="$1/wineprefix"
+  export WINEDEBUG=-all,err+module
+  export LANG=C.UTF-8
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+}
+
+# Starts wine's server and services for the prefix, their output sent away:
+# otherwise the services keep ctest's output pipe open and every test waits.
+wine_start() {
+  # A server left over from an earlier run of the prefix would refuse -p.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -p
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
 }

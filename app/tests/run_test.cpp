@@ -385,7 +385,7 @@ TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPart
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "no partial or temporary file";
   const std::string memo = s.ErrorMemo->Text();
-  EXPECT_EQ(memo, ErrorLine(ECANCELED, source_ + "/big.bin") + "\r\n");
+  EXPECT_EQ(memo, ErrorLine(fs::kCancelledCode, source_ + "/big.bin") + "\r\n");
   EXPECT_EQ(s.TotalProgress->Position(), 0);
   EXPECT_EQ(s.FileNamesLabel->Text(), "");
   // The cut-short copy's last per cent stays until a later copy reports.

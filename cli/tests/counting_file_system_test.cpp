@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,7 +107,7 @@ TEST(CountingFileSystemTest, AFailedCopyCountsNothing) {
   WriteFile(tmp / "big", Pattern((std::size_t{8} << 20) * 2));
   CountingFileSystem disk(fs::Default());
 
-  EXPECT_EQ(disk.CopyFile(tmp / "missing", tmp / "copy", nullptr, nullptr), ENOENT);
+  EXPECT_TRUE(fs::IsNotFound(disk.CopyFile(tmp / "missing", tmp / "copy", nullptr, nullptr)));
   // Cancelled after its first chunk: those bytes were moved, then dropped.
   std::atomic<std::int32_t> cancel{0};
   std::uint64_t moved_at_cancel = 0;
@@ -116,7 +115,7 @@ TEST(CountingFileSystemTest, AFailedCopyCountsNothing) {
     moved_at_cancel = disk.BytesMoved();
     cancel.store(1);
   };
-  EXPECT_EQ(disk.CopyFile(tmp / "big", tmp / "copy", cancel_after_first, &cancel), ECANCELED);
+  EXPECT_EQ(disk.CopyFile(tmp / "big", tmp / "copy", cancel_after_first, &cancel), fs::kCancelledCode);
   EXPECT_GT(moved_at_cancel, 0u);
   EXPECT_EQ(disk.FilesCopied(), 0u);
   EXPECT_EQ(disk.BytesCopied(), 0u);

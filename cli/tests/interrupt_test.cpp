@@ -132,7 +132,7 @@ TEST(InterruptThreadingTest, AStopDuringACopyLeavesNothingPartialBehind) {
     // before the copy's first poll), then the abandoned copy's error.
     ASSERT_GE(pass_lines.size(), 4u) << output.substr(filler.size());
     const std::vector<std::string> last(pass_lines.end() - 4, pass_lines.end());
-    EXPECT_EQ(last, (std::vector<std::string>{"error Error code number: " + std::to_string(ECANCELED) + "  " + src +
+    EXPECT_EQ(last, (std::vector<std::string>{"error Error code number: " + std::to_string(fs::kCancelledCode) + "  " + src +
                                                   "/big.bin",
                                               "file-names ", "progress 0", "error "}));
     for (auto it = pass_lines.begin(); it != pass_lines.end() - 4; ++it) {

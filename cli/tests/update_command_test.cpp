@@ -13,6 +13,7 @@
 
 #include "cli/tests/cli_test_support.h"
 #include "engine/shorten_path.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::cli {
 namespace {
@@ -123,24 +124,19 @@ TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {
 
 // Stops the command from another thread the moment the engine starts a copy,
 // and lets that copy, and any other, go on only once the stop has returned.
-class StopOnFirstCopy final : public fs::FileSystem {
+class StopOnFirstCopy final : public fs::FileSystemWrapper {
  public:
-  explicit StopOnFirstCopy(int signal) : signal_(signal) {}
+  explicit StopOnFirstCopy(int signal) : FileSystemWrapper(fs::Default()), signal_(signal) {}
   void Attach(UpdateCommand* command) { command_ = command; }
   int copies() const { return copies_.load(); }
 
-  std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return fs::Default().OpenSearch(folder, error);
-  }
-  fs::Look Info(const std::string& path) override { return fs::Default().Info(path); }
-  int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     {
       std::lock_guard lock(mutex_);
       if (copies_++ == 0) std::thread([this] { command_->Interrupt(signal_); }).join();
     }
-    return fs::Default().CopyFile(source, destination, progress, cancel);
+    return target().CopyFile(source, destination, progress, cancel);
   }
 
  private:
@@ -178,7 +174,7 @@ TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgre
       const std::string first = lines[2].substr(lines[2].find(tmp_.path()), lines[2].find("\\r") - lines[2].find(tmp_.path()));
       EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), (std::vector<std::string>{"start", "progress 0"}));
       EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
-                (std::vector<std::string>{"end", "error Error code number: " + std::to_string(ECANCELED) + "  " + first,
+                (std::vector<std::string>{"end", "error Error code number: " + std::to_string(fs::kCancelledCode) + "  " + first,
                                           "end", "file-names ", "progress 0", "error "}));
       EXPECT_EQ(err_.Text(), "");
     } else {

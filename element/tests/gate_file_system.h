@@ -12,11 +12,14 @@
 #include <string>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::testing {
 
-class GateFileSystem final : public fs::FileSystem {
+class GateFileSystem final : public fs::FileSystemWrapper {
  public:
+  GateFileSystem() : FileSystemWrapper(fs::Default()) {}
+
   // The next search of `folder` (with or without a trailing separator) waits
   // at the gate.
   void CloseGateAt(std::string folder) {
@@ -74,10 +77,8 @@ class GateFileSystem final : public fs::FileSystem {
         changed_.wait(lock, [&] { return open_; });
       }
     }
-    return fs::Default().OpenSearch(folder, error);
+    return target().OpenSearch(folder, error);
   }
-  fs::Look Info(const std::string& path) override { return fs::Default().Info(path); }
-  int MakeFolder(const std::string& path) override { return fs::Default().MakeFolder(path); }
   int CopyFile(const std::string& source, const std::string& destination,
                const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
     {
@@ -94,7 +95,7 @@ class GateFileSystem final : public fs::FileSystem {
       changed_.notify_all();
       changed_.wait(lock, [&] { return copy_released_; });
     };
-    return fs::Default().CopyFile(source, destination, held, cancel);
+    return target().CopyFile(source, destination, held, cancel);
   }
 
  private:

@@ -62,17 +62,17 @@ TEST_F(ElementTest, FirstAndSecondStartFireTheRunInOrder) {
 
   Start();
   EXPECT_EQ(out.Lines(), Joined({{"onStart 1", "onProgress 0",
-                                  FromTo(source + "/x.txt", dest + "/x.txt"),
+                                  FromTo(source + fs::test::Native("/x.txt"), dest + fs::test::Native("/x.txt")),
                                   "onFileProgress 100", "onFileProgress 0"},
                                  kPassEnd}));
-  EXPECT_EQ(TempTree::Read(dest + "/x.txt"), "hello");
+  EXPECT_EQ(TempTree::Read(dest + fs::test::Native("/x.txt")), "hello");
 
   // The second start throws the first engine away before anything else
   // leaves the element; the copy is up to date, so nothing is copied.
   out.Clear();
   Start();
   EXPECT_EQ(out.Lines(), Joined({{"onError \"\"", "onStart 1", "onProgress 0",
-                                  FromTo(source + "/x.txt", dest + "/x.txt")},
+                                  FromTo(source + fs::test::Native("/x.txt"), dest + fs::test::Native("/x.txt"))},
                                  kPassEnd}));
 }
 
@@ -267,7 +267,7 @@ TEST_F(ElementTest, NameWidthFollowsTheIntegerRule) {
     TData nothing;
     fresh.doStart(nothing, 0);
     const std::string names =
-        c.whole ? FromTo(source + "/a.txt", dest + "/a.txt") : FromTo("a.txt", "a.txt");
+        c.whole ? FromTo(source + fs::test::Native("/a.txt"), dest + fs::test::Native("/a.txt")) : FromTo("a.txt", "a.txt");
     const Lines all = lines.Lines();
     EXPECT_NE(std::find(all.begin(), all.end(), names), all.end());
   }
@@ -289,7 +289,7 @@ TEST_F(ElementTest, StartValueChainFeedsTheUnsetInputsInOrder) {
     fresh.doStart(chain, 0);
     EXPECT_EQ(tree.Entries("D1"), std::set<std::string>{"a.txt"});
     const Lines all = lines.Lines();
-    EXPECT_NE(std::find(all.begin(), all.end(), FromTo(source + "/a.txt", dest + "/a.txt")),
+    EXPECT_NE(std::find(all.begin(), all.end(), FromTo(source + fs::test::Native("/a.txt"), dest + fs::test::Native("/a.txt"))),
               all.end());
   }
   {
@@ -303,7 +303,7 @@ TEST_F(ElementTest, StartValueChainFeedsTheUnsetInputsInOrder) {
     fresh.doStart(chain, 0);
     EXPECT_EQ(tree.Entries("D2"), std::set<std::string>{"a.txt"});
     const Lines all = lines.Lines();
-    EXPECT_NE(std::find(all.begin(), all.end(), FromTo(source + "/a.txt", dest + "/a.txt")),
+    EXPECT_NE(std::find(all.begin(), all.end(), FromTo(source + fs::test::Native("/a.txt"), dest + fs::test::Native("/a.txt"))),
               all.end());
   }
 }

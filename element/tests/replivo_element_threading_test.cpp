@@ -168,7 +168,7 @@ TEST_F(ElementThreading, StopDuringALargeCopyAbandonsIt) {
   EXPECT_EQ(end_threads[0], stopper) << "the stop's onEnd fires at once on the stopping thread";
   EXPECT_NE(end_threads[1], stopper);
   EXPECT_EQ(CountOf(lines, "SourceCount 1"), 2);
-  EXPECT_EQ(CountOf(lines, ErrorLine(ECANCELED, big)), 1);
+  EXPECT_EQ(CountOf(lines, ErrorLine(fs::kCancelledCode, big)), 1);
   EXPECT_EQ(lines.back(), "onProgress 0");
   EXPECT_EQ(tree.Entries("D"), std::set<std::string>{}) << "nothing partial is left";
 }
@@ -214,7 +214,7 @@ TEST_F(ElementThreading, ShutdownDuringACopyStartsNoFurtherCopy) {
   EXPECT_EQ(disk.Copies(), copies_at_shutdown);
   const Lines lines = out.Lines();
   EXPECT_EQ(CountOf(lines, "onEnd 0"), 2);
-  EXPECT_EQ(CountOf(lines, ErrorLine(ECANCELED, big)), 1);
+  EXPECT_EQ(CountOf(lines, ErrorLine(fs::kCancelledCode, big)), 1);
   // The small files copied before the big one are whole; the big one is not
   // there at all.
   const std::set<std::string> copied = tree.Entries("D");

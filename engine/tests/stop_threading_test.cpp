@@ -76,7 +76,7 @@ TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
   stopper.join();
 
   EXPECT_EQ(log.Lines("error"),
-            (std::vector<std::string>{"error Error code number: " + std::to_string(ECANCELED) + "  " + big}));
+            (std::vector<std::string>{"error Error code number: " + std::to_string(fs::kCancelledCode) + "  " + big}));
   EXPECT_EQ(log.Lines("end").size(), 2u);
   EXPECT_EQ(log.EndThreads(), (std::vector<std::thread::id>{stopper_id, std::this_thread::get_id()}));
   const std::vector<std::string> lines = log.Lines();

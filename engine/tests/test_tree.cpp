@@ -1,8 +1,8 @@
 #include "engine/tests/test_tree.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
+
+#include "platform/fs/file_system.h"
 
 namespace replivo::test {
 
@@ -11,9 +11,9 @@ void MakeLink(const std::string& target, const std::string& link) {
 }
 
 std::int64_t MtimeNs(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  const std::optional<fs::FileTime> time = fs::Default().LastWriteTime(path);
+  if (!time) return -1;
+  return time->seconds * 1000000000 + time->nanoseconds;
 }
 
 std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {

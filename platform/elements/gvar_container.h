@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/links/data.h"
-#include "platform/profile/profile_disk.h"
+#include "platform/fs/file_system.h"
 
 namespace replivo {
 
 class THIGVarContainer {
  public:
-  explicit THIGVarContainer(profile::ProfileDisk& disk = profile::DefaultDisk()) : disk_(disk) {}
+  explicit THIGVarContainer(fs::FileSystem& disk = fs::Default()) : disk_(disk) {}
 
   THIGVarContainer(const THIGVarContainer&) = delete;
   THIGVarContainer& operator=(const THIGVarContainer&) = delete;
@@ -49,7 +49,7 @@ class THIGVarContainer {
   std::string FilePath() const;
 
  private:
-  profile::ProfileDisk& disk_;
+  fs::FileSystem& disk_;
 };
 
 }  // namespace replivo

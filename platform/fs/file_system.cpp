@@ -11,7 +11,7 @@ namespace {
 // Every trailing separator goes, not just one: "a//" must shrink to "a", or
 // walking up through ParentPart would stand still.
 std::string_view WithoutTrailingSeparators(std::string_view path) {
-  while (!path.empty() && path.back() == kSeparator) path.remove_suffix(1);
+  while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
   return path;
 }
 
@@ -46,6 +46,14 @@ std::optional<FileTime> FileSystem::LastWriteTime(const std::string& path) {
   return look->last_write;
 }
 
+std::optional<std::string> FileSystem::ReadWholeFile(const std::string& path, int& error) {
+  return Default().ReadWholeFile(path, error);
+}
+
+int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+  return Default().ReplaceFile(path, contents);
+}
+
 bool FileSystem::FolderExists(const std::string& path) {
   const Look look = Info(path);
   return look && look->is_directory;
@@ -75,14 +83,30 @@ bool FileSystem::MakeFolders(const std::string& path) {
 }
 
 std::string WithTrailingSeparator(std::string path) {
-  if (path.empty() || path.back() != kSeparator) path.push_back(kSeparator);
+  if (path.empty() || !IsSeparator(path.back())) path.push_back(kSeparator);
   return path;
 }
 
 std::string_view ParentPart(std::string_view path) {
-  const std::size_t last = path.rfind(kSeparator);
-  if (last == std::string_view::npos) return {};
-  return path.substr(0, last + 1);
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return path.substr(0, i);
+  }
+  return {};
+}
+
+bool IsNotFound(int error) {
+#ifdef _WIN32
+  return error == 2 || error == 3;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+#else
+  return error == ENOENT;
+#endif
+}
+
+bool HasSeparator(std::string_view path) {
+  for (const char c : path) {
+    if (IsSeparator(c)) return true;
+  }
+  return false;
 }
 
 }  // namespace replivo::fs

@@ -2,13 +2,17 @@
 // can put a fault-injecting double in place of the real backend.
 //
 // Contract shared by every backend:
-// - Paths are byte strings handed unchanged to the OS; no encoding is applied.
-//   Any length the file system can hold works, also past the OS's limit for
-//   one path (PATH_MAX on POSIX).
-// - The separator is kSeparator; nothing else is a separator (on POSIX a
-//   colon is an ordinary character in a name).
-// - Error codes are the platform's own numbers (errno values on POSIX). A copy
-//   abandoned through its cancel flag fails with ECANCELED.
+// - Paths are byte strings. On POSIX they are handed unchanged to the OS; on
+//   Windows they are UTF-8, which the backend turns into UTF-16 for the wide
+//   calls. Any length the file system can hold works, also past the OS's
+//   limit for one path (PATH_MAX on POSIX, MAX_PATH on Windows).
+// - The separator is kSeparator. IsSeparator tells what else counts as one:
+//   nothing on POSIX (a colon or a backslash is an ordinary character of a
+//   name there); on Windows '/' too, since users type it.
+// - Error codes are the platform's own numbers (errno values on POSIX,
+//   GetLastError numbers on Windows). Code above this layer names only the
+//   layer's named codes below (kCancelledCode, kExistsCode ...), never an
+//   errno or a Win32 number.
 // - Every member may be called from any thread; a backend keeps no state
 //   between calls except what a DirectorySearch or Folder object holds itself.
 // - Info is the one look at a path; IsDirectoryAt, LastWriteTime,
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +31,54 @@
 
 namespace replivo::fs {
 
+// The codes that code above this layer may name, each with its meaning on
+// both platforms. On Windows each is what Windows itself reports for the
+// case, so that a message or an error line reads as the system's own.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+// A copy abandoned through its cancel flag, or a disk closed for the run:
+// ERROR_REQUEST_ABORTED, what Windows' own copy reports when cancelled.
+inline constexpr int kCancelledCode = 1235;
+// Something is at the path already (MakeFolder): ERROR_ALREADY_EXISTS.
+inline constexpr int kExistsCode = 183;
+// A folder stands where a file is to be written: ERROR_ACCESS_DENIED, what
+// Windows reports for writing over a folder.
+inline constexpr int kIsFolderCode = 5;
+// A name on the path is a file, not a folder: ERROR_DIRECTORY ("the
+// directory name is invalid"). Windows itself says ERROR_PATH_NOT_FOUND for
+// it, as for a missing folder; the backend's Info tells the two apart, so
+// that a dry run can predict the copy's failure.
+inline constexpr int kNotFolderCode = 267;
+// The source changed while it was copied (the copy was not kept):
+// ERROR_RETRY ("a retry should be performed"), Windows' nearest to the
+// POSIX "try again"; Windows has no code of its own for it.
+inline constexpr int kSourceChangedCode = 1237;
+// A step failed without telling why: ERROR_GEN_FAILURE.
+inline constexpr int kIoCode = 31;
+// A name or value that cannot be stored where it should go:
+// ERROR_INVALID_NAME.
+inline constexpr int kBadNameCode = 123;
+#else
 inline constexpr char kSeparator = '/';
+inline constexpr int kCancelledCode = ECANCELED;
+inline constexpr int kExistsCode = EEXIST;
+inline constexpr int kIsFolderCode = EISDIR;
+inline constexpr int kNotFolderCode = ENOTDIR;
+// What the POSIX copy reports for a source that changed meanwhile: "try
+// again", which is what the user should do.
+inline constexpr int kSourceChangedCode = EAGAIN;
+inline constexpr int kIoCode = EIO;
+inline constexpr int kBadNameCode = EINVAL;
+#endif
+
+// Whether `c` separates two names of a path.
+constexpr bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
 
 // One entry of a directory search.
 struct DirEntry {
@@ -150,8 +202,8 @@ class FileSystem {
   // joined path. The default asks Info of the joined path.
   virtual Look InfoAt(const Folder& folder, const std::string& name);
 
-  // Creates one folder whose parent exists. 0 or an error code (EEXIST when
-  // something is there already).
+  // Creates one folder whose parent exists. 0 or an error code (kExistsCode
+  // when something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
 
   // Copies `source` to `destination`, replacing an existing destination
@@ -162,6 +214,23 @@ class FileSystem {
   // being opened in a way that could block.
   virtual int CopyFile(const std::string& source, const std::string& destination,
                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) = 0;
+
+  // The settings file's two verbs: small files read whole and replaced in
+  // one step. The defaults go to Default(), so that a double that has no
+  // business with them reaches the real disk.
+
+  // The whole file as bytes. nullopt, with `error` set, when it cannot be
+  // read (IsNotFound(error) when there is no such file; a folder of that
+  // name is an error of another kind).
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path, int& error);
+
+  // Puts `contents` in the place of the file `path` in one step: written
+  // into a new temporary file beside it, flushed to the device, then renamed
+  // over it, so that a reader or a crash sees the old file or the new one,
+  // never a mix. On POSIX the new file takes the permission bits of the old
+  // one. Returns 0 or an error code; on failure `path` is as it was and no
+  // temporary file is left.
+  virtual int ReplaceFile(const std::string& path, std::string_view contents);
 
   // Helpers written once over the verbs above.
 
@@ -189,5 +258,15 @@ FileSystem& Default();
 std::string WithTrailingSeparator(std::string path);
 // Everything up to and including the last separator; empty when there is none.
 std::string_view ParentPart(std::string_view path);
+// Whether `path` holds a separator anywhere.
+bool HasSeparator(std::string_view path);
+
+// Whether an error code of this layer says that the path does not exist
+// (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on Windows).
+bool IsNotFound(int error);
+
+// The system's message for an error code of this layer ("Permission
+// denied"), in UTF-8 and without a line end.
+std::string ErrorMessage(int error);
 
 }  // namespace replivo::fs

@@ -12,6 +12,7 @@
 
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/posix_long_path.h"
+#include "platform/fs/posix_replace.h"
 
 namespace replivo::fs {
 
@@ -173,6 +174,14 @@ class PosixFileSystem final : public FileSystem {
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return CopyFilePosix(calls_, source, destination, progress, cancel);
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
+    return ReadWholeFilePosix(calls_, path, error);
+  }
+
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    return ReplaceFilePosix(calls_, path, contents);
   }
 
  private:

@@ -28,6 +28,8 @@ int PosixCalls::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int PosixCalls::Futimens(int fd, const struct timespec times[2]) { return ::futimens(fd, times); }
 
+int PosixCalls::Fsync(int fd) { return ::fsync(fd); }
+
 int PosixCalls::Close(int fd) { return ::close(fd); }
 
 int PosixCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }

@@ -1,4 +1,5 @@
-// The handful of system calls the POSIX file copy is written over.
+// The handful of system calls the POSIX file copy (and the settings file's
+// replacement) is written over.
 //
 // The copy goes through this table rather than calling the OS directly, so
 // that a test can wrap single calls (a full disk after some bytes, a rename
@@ -35,6 +36,8 @@ class PosixCalls {
   virtual ssize_t Write(int fd, const void* buffer, std::size_t length);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Futimens(int fd, const struct timespec times[2]);
+  // fsync(2): the settings file's replacement flushes its new file.
+  virtual int Fsync(int fd);
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);

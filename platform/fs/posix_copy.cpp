@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
-#include <random>
 #include <string_view>
 
+#include "platform/fs/posix_io.h"
 #include "platform/fs/posix_long_path.h"
 
 namespace replivo::fs {
 
 namespace {
+
+using posix::LastError;
+using posix::RetryOnSignal;
+using posix::TempPath;
+using posix::WriteAll;
 
 // The read/write fallback's buffer: sized to the file between these bounds,
 // so the many small files of a tree do not each pay for a large allocation.
@@ -27,9 +31,6 @@ constexpr std::size_t kMaxBuffer = std::size_t{1} << 20;
 // keep two processes (or a leftover of a crashed run) apart. EEXIST is then
 // only a remote chance, retried a few times.
 constexpr int kTempAttempts = 16;
-
-// errno of the call that just failed; EIO should a call fail without one.
-int LastError() { return errno != 0 ? errno : EIO; }
 
 bool Cancelled(const std::atomic<std::int32_t>* cancel) {
   return cancel != nullptr && cancel->load(std::memory_order_relaxed) != 0;
@@ -139,40 +140,6 @@ bool OnLocalFileSystem(PosixCalls& calls, int fd, dev_t device, bool remember) {
 bool CanNameUnnamedFiles() {
   static const bool can = ::access("/proc/self/fd", X_OK) == 0;
   return can;
-}
-
-std::uint64_t Mix(std::uint64_t x) {  // splitmix64 finaliser
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
-// `folder` followed by a fresh temporary name. Short, so that a destination
-// name of the full 255 bytes still leaves room. The pid is asked once: a
-// process that copies does not fork copies of itself.
-std::string TempPath(std::string_view folder) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device();
-  }();
-  static const long pid = static_cast<long>(::getpid());
-  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  char name[80];
-  std::snprintf(name, sizeof name, ".replivo-%ld-%llu-%08x.tmp", pid, static_cast<unsigned long long>(n),
-                static_cast<unsigned>(Mix(seed ^ n)));
-  std::string path(folder);
-  path += name;
-  return path;
-}
-
-template <class Call>
-auto RetryOnSignal(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
 }
 
 // A descriptor closed on every path out.
@@ -332,17 +299,6 @@ class Output {
   bool unnamed_ = false;
   std::string path_;  // the named file, relative to to_.dirfd(); empty once nothing is left to remove
 };
-
-int WriteAll(PosixCalls& calls, int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = RetryOnSignal([&] { return calls.Write(fd, data, length); });
-    if (written < 0) return LastError();
-    if (written == 0) return EIO;  // a regular file never takes nothing; do not spin
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
 
 // Moves the data, chunk by chunk, from the source's offset to that of
 // `out`, and reports each chunk against the file's size.

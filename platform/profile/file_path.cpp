@@ -43,7 +43,7 @@ std::string UserProfileFolder() {
 
 std::string ProfilePath(std::string_view name) {
   const std::string path = ReplaceFolderMarkers(name);
-  if (path.find(fs::kSeparator) != std::string::npos) return path;
+  if (fs::HasSeparator(path)) return path;
   const std::string program_folder = ProgramFolder();
   const std::string beside = program_folder + path;
   if (program_folder.empty() || FolderAcceptsNewFiles(program_folder) || fs::Default().Info(beside)) {

@@ -1,7 +1,8 @@
 // Profile strings: one key of one section of an INI file, read with a
 // default and written in place (the file's format: profile_text.h).
 //
-// A write replaces the file in one step: the new contents go into a
+// The disk side is the file-system layer's (ReadWholeFile, ReplaceFile): a
+// write replaces the file in one step, the new contents going into a
 // temporary file beside it, flushed to the device, which is then renamed
 // over the old one. A crash or a full disk therefore leaves the old file or
 // the new one, never a part of either. A write that fails in any step leaves
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/profile/profile_disk.h"
+#include "platform/fs/file_system.h"
 #include "platform/profile/profile_text.h"
 
 namespace replivo::profile {
@@ -25,21 +26,21 @@ namespace replivo::profile {
 // is missing or the file cannot be read.
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view default_value,
-                              ProfileDisk& disk = DefaultDisk());
+                              fs::FileSystem& disk = fs::Default());
 
 // Writes `entries` into `section` of `file` in one replacement of the file,
 // creating the file, the section and the keys as needed. True when the file
 // now holds them. False, with the file left as it was, when it exists but
 // cannot be read, when a name cannot be stored (profile_text.h), or when
 // writing or renaming fails; `error`, when given, then holds the system's
-// error code of the step that failed (EINVAL for a name that cannot be
-// stored). Callers that have nothing to do about a failure may ignore it.
+// error code of the step that failed (fs::kBadNameCode for a name that
+// cannot be stored). Callers that have nothing to do about a failure may ignore it.
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, ProfileDisk& disk = DefaultDisk(),
+                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk = fs::Default(),
                          int* error = nullptr);
 
 // One key.
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value, ProfileDisk& disk = DefaultDisk());
+                        std::string_view value, fs::FileSystem& disk = fs::Default());
 
 }  // namespace replivo::profile

@@ -2,6 +2,11 @@
 // and the three folders of the name markers. Each answer ends in the
 // separator, so a name can be put right behind it.
 //
+// On Windows they are the folders the markers are named after:
+//   "%windir%" -> GetWindowsDirectoryW   "%tmpdir%" -> GetTempPathW
+//   "%sysdir%" -> GetSystemDirectoryW
+// and the program's folder comes from GetModuleFileNameW.
+//
 // On POSIX the markers stand for the nearest folders of their kind:
 //   "%windir%" -> "/etc/"      the system's own settings, as the Windows
 //                              folder held them
@@ -16,7 +21,8 @@
 
 namespace replivo::profile {
 
-// The folder of the running executable (from /proc/self/exe), or the folder
+// The folder of the running executable (from /proc/self/exe or
+// GetModuleFileNameW), or the folder
 // set by OverrideProgramFolder. Empty when the executable cannot be found,
 // so that a bare name is then taken from the current folder.
 std::string ProgramFolder();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/elements/global_var.h"
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/links/tests/live_links.h"
 #include "platform/links/variables.h"
 #include "platform/profile/file_path.h"
@@ -167,20 +168,10 @@ TEST_F(SettingsStore, KeysAreTheNamesAsTheListSpellsThem) {
 }
 
 // A disk whose temporary file cannot be written, as on a full disk.
-class FullDisk final : public profile::ProfileDisk {
+class FullDisk final : public fs::FileSystemWrapper {
  public:
-  std::optional<std::string> ReadFile(const std::string& path, int& error) override {
-    return profile::DefaultDisk().ReadFile(path, error);
-  }
-  bool WriteTempBeside(const std::string&, std::string_view, std::string& temp_path) override {
-    temp_path.clear();
-    errno = ENOSPC;
-    return false;
-  }
-  bool Rename(const std::string& from, const std::string& to) override {
-    return profile::DefaultDisk().Rename(from, to);
-  }
-  void Remove(const std::string& path) override { profile::DefaultDisk().Remove(path); }
+  FullDisk() : FileSystemWrapper(fs::Default()) {}
+  int ReplaceFile(const std::string&, std::string_view) override { return ENOSPC; }
 };
 
 TEST_F(SettingsStore, AFailedSaveSaysSoInOneLineAndLeavesTheFileAsItWas) {

@@ -15,29 +15,26 @@
 #include <memory>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/faulty_posix_calls.h"
-#include "platform/fs/testing/file_system_wrapper.h"
 
 namespace replivo::fs {
 
-class FaultyFileSystem final : public FileSystem {
+// The calls and the backend over them, built before the wrapper that
+// forwards to the backend.
+struct FaultyFileSystemParts {
+  FaultyFileSystemParts();
+  FaultyPosixCalls calls;
+  std::unique_ptr<FileSystem> backend;
+};
+
+class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemWrapper {
  public:
-  FaultyFileSystem();
+  FaultyFileSystem() : FileSystemWrapper(*backend) {}
 
-  // The system calls of CopyFile and their faults.
-  FaultyPosixCalls& calls() { return calls_; }
-
-  std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  Look Info(const std::string& path) override;
-  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override;
-  Look InfoAt(const Folder& folder, const std::string& name) override;
-  int MakeFolder(const std::string& path) override;
-  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override;
-
- private:
-  FaultyPosixCalls calls_;
-  std::unique_ptr<FileSystem> backend_;
+  // The system calls of CopyFile (and of the settings file's verbs) and
+  // their faults.
+  FaultyPosixCalls& calls() { return FaultyFileSystemParts::calls; }
 };
 
 }  // namespace replivo::fs

@@ -1,49 +1,5 @@
-// A FileSystem that forwards every verb to another one, so that a test
-// overrides just the verb it wants to break:
-//
-//   class NoSpace : public fs::FileSystemWrapper {
-//    public:
-//     using FileSystemWrapper::FileSystemWrapper;
-//     int CopyFile(const std::string&, const std::string&, const fs::CopyProgress&,
-//                  const std::atomic<std::int32_t>*) override { return ENOSPC; }
-//   };
-//   NoSpace disk(fs::Default());
-//
-// Every verb goes to the target, the relative looks too (a folder that the
-// target opened is handed back to the target); a wrapper that changes what a
-// path looks like overrides Info and, for the relative looks, InfoAt (or
-// OpenFolder, so that FileSystem's InfoAt sends them through Info).
-//
-// Thread rules are those of the target plus whatever the override adds.
+// The forwarding wrapper is part of the layer now; kept for includes that
+// still name this path.
 #pragma once
 
-#include "platform/fs/file_system.h"
-
-namespace replivo::fs {
-
-class FileSystemWrapper : public FileSystem {
- public:
-  // `target` must outlive the wrapper.
-  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
-
-  FileSystem& target() { return target_; }
-
-  std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
-    return target_.OpenSearch(folder, error);
-  }
-  Look Info(const std::string& path) override { return target_.Info(path); }
-  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override {
-    return target_.OpenFolder(path, error);
-  }
-  Look InfoAt(const Folder& folder, const std::string& name) override { return target_.InfoAt(folder, name); }
-  int MakeFolder(const std::string& path) override { return target_.MakeFolder(path); }
-  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
-    return target_.CopyFile(source, destination, progress, cancel);
-  }
-
- private:
-  FileSystem& target_;
-};
-
-}  // namespace replivo::fs
+#include "platform/fs/file_system_wrapper.h"

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -14,13 +15,50 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/fs/file_system.h"
+#ifndef _WIN32
 #include "platform/fs/testing/remove_tree.h"
+#endif
 
 namespace replivo::fs::test {
+
+// A UTF-8 path as std::filesystem takes it. On Windows a plain std::string
+// would be read in the ANSI code page; the u8 form is read as UTF-8 there
+// and is the same bytes on POSIX.
+inline std::filesystem::path FsPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+// The other way round.
+inline std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Which spelling of paths the cases run under, for the few cases that only
+// make sense with one (a colon in a name, POSIX separators in a string rule).
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+// What a copy into a folder that is not there fails with.
+inline constexpr int kMissingFolderCode = 3;  // ERROR_PATH_NOT_FOUND
+#else
+inline constexpr bool kWindows = false;
+inline constexpr int kMissingFolderCode = ENOENT;
+#endif
+
+// `path` with each '/' turned into kSeparator, so that a test writes its
+// paths one way and they read like the paths the engine builds on every
+// platform.
+inline std::string Native(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kSeparator;
+  }
+  return path;
+}
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes. `prefix` starts the folder's name, so that a
@@ -29,27 +67,40 @@ namespace replivo::fs::test {
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "replivo-fs") {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed: " << std::strerror(errno);
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) ADD_FAILURE() << "no temporary folder: " << error.message();
+    // A random part besides anything the OS reuses (wine hands out the same
+    // small process ids run after run); create_directory refuses a folder
+    // that is there already, so two tests never share one.
+    std::random_device device;
+    std::mt19937_64 random((std::uint64_t{device()} << 32) ^ device());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate = base / FsPath(prefix + "-" + std::to_string(random() % 1'000'000'000));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = Utf8(candidate);
+        return;
+      }
+      if (error) break;
     }
-    path_ = pattern;
+    ADD_FAILURE() << "cannot make a temporary folder in " << Utf8(base) << ": " << error.message();
   }
   ~TempFolder() {
+    if (path_.empty()) return;
     std::error_code failed;
-    std::filesystem::remove_all(path_, failed);
+    std::filesystem::remove_all(FsPath(path_), failed);
+#ifndef _WIN32
     // Paths past PATH_MAX, or folders a test made unreadable.
     if (failed) RemoveTreeAnyLength(path_);
+#endif
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
   // The folder's path, without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // path() + kSeparator + name, with the '/' in `name` spelled natively.
+  std::string operator/(const std::string& name) const { return path_ + kSeparator + Native(name); }
 
  private:
   std::string path_;
@@ -74,10 +125,14 @@ void MakeFolders(const std::string& path);
 // Whether anything, a dangling link included, is at `path`.
 bool Exists(const std::string& path);
 // Sets the modification time (and the access time, to the same value) of
-// `path`, or of what it links to when `follow_links` is set.
+// `path`, or of what it links to when `follow_links` is set. Windows keeps
+// the time to 100 ns.
 void SetModificationTime(const std::string& path, std::int64_t seconds, std::int64_t nanoseconds,
                          bool follow_links = false);
+#ifndef _WIN32
+// The POSIX attributes of `path`, following links.
 struct stat StatOf(const std::string& path);
+#endif
 // Writes `size` bytes of varied content to `path`, creating the missing
 // folders above it, a megabyte at a time.
 void WriteLargeFile(const std::string& path, std::size_t size);
@@ -92,7 +147,7 @@ std::vector<std::string> TreeOf(const std::string& folder, bool with_folders = f
 struct EntryState {
   std::string kind;  // "file", "folder", "link" or "other"
   std::string content;
-  mode_t mode = 0;
+  std::uint32_t mode = 0;  // the st_mode bits on POSIX, the attributes on Windows
   std::int64_t mtime_ns = 0;
   friend bool operator==(const EntryState&, const EntryState&) = default;
 };

@@ -15,23 +15,34 @@ namespace {
 
 using test::TempFolder;
 
+struct PathCase {
+  std::string path, expected;
+};
+
 TEST(PathPartsTest, WithTrailingSeparator) {
-  const struct {
-    std::string path, expected;
-  } cases[] = {
-      {"", "/"}, {"/", "/"}, {"a", "a/"}, {"a/", "a/"}, {"/x/y", "/x/y/"}, {"c:", "c:/"},
+  const std::vector<PathCase> posix = {
+      {"", "/"}, {"/", "/"}, {"a", "a/"}, {"a/", "a/"}, {"/x/y", "/x/y/"}, {"c:", "c:/"}, {"a\\", "a\\/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(WithTrailingSeparator(c.path), c.expected) << "'" << c.path << "'";
+  // Either separator ends a path; the one added is the native one.
+  const std::vector<PathCase> windows = {
+      {"", "\\"}, {"a", "a\\"}, {"a/", "a/"}, {"a\\", "a\\"}, {"C:\\x", "C:\\x\\"}, {"c:", "c:\\"},
+  };
+  for (const auto& c : test::kWindows ? windows : posix) {
+    EXPECT_EQ(WithTrailingSeparator(c.path), c.expected) << "'" << c.path << "'";
+  }
 }
 
 TEST(PathPartsTest, ParentPart) {
-  const struct {
-    std::string path, expected;
-  } cases[] = {
+  const std::vector<PathCase> posix = {
       {"", ""},          {"name", ""},     {"/", "/"},  {"/a", "/"},
       {"a/b/c", "a/b/"}, {"a/b/", "a/b/"}, {"c:x", ""}, {"/d/c:\\x", "/d/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParentPart(c.path), c.expected) << "'" << c.path << "'";
+  const std::vector<PathCase> windows = {
+      {"", ""}, {"name", ""}, {"C:\\a", "C:\\"}, {"a\\b/c", "a\\b/"}, {"a/b\\c", "a/b\\"}, {"d\\c:x", "d\\"},
+  };
+  for (const auto& c : test::kWindows ? windows : posix) {
+    EXPECT_EQ(ParentPart(c.path), c.expected) << "'" << c.path << "'";
+  }
 }
 
 // Records every MakeFolder and can refuse one path, as a folder without
@@ -76,6 +87,8 @@ TEST_F(MakeFoldersTest, PathShapes) {
       {"p:q/r", "p:q/r"},  // a colon is part of the name
   };
   for (const auto& c : cases) {
+    // On Windows a colon names a stream of a file, not a part of a name.
+    if (test::kWindows && c.relative.find(':') != std::string::npos) continue;
     EXPECT_TRUE(folders.MakeFolders(temp / c.relative)) << c.relative;
     EXPECT_TRUE(folders.FolderExists(temp / c.must_exist)) << c.relative;
   }

@@ -1,13 +1,13 @@
 #include "platform/profile/profile_strings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/profile/tests/temp_folder.h"
 
 namespace replivo::profile {
@@ -18,33 +18,33 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 // The real disk with failures switched in where a real one cannot be made to
-// fail on demand (CI runs as root, so permissions do not stop a write).
-class FaultyDisk final : public ProfileDisk {
+// fail on demand (CI runs as root, so permissions do not stop a write). How
+// the disk side itself fails (a full disk half way, a rename refused) is the
+// file-system layer's to test; here it is what the profile makes of it.
+class FaultyDisk final : public fs::FileSystemWrapper {
  public:
-  int read_error = 0;          // non-zero: ReadFile fails with it
-  bool fail_write = false;     // the temporary file gets half its bytes, then the write fails
-  bool fail_rename = false;
-  int renames = 0;
+  FaultyDisk() : FileSystemWrapper(fs::Default()) {}
 
-  std::optional<std::string> ReadFile(const std::string& path, int& error) override {
+  int read_error = 0;     // non-zero: ReadWholeFile fails with it
+  int replace_error = 0;  // non-zero: ReplaceFile fails with it, changing nothing
+  int replaces = 0;
+
+  std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     if (read_error != 0) {
       error = read_error;
       return std::nullopt;
     }
-    return DefaultDisk().ReadFile(path, error);
+    return FileSystemWrapper::ReadWholeFile(path, error);
   }
-  bool WriteTempBeside(const std::string& target, std::string_view contents,
-                       std::string& temp_path) override {
-    if (!fail_write) return DefaultDisk().WriteTempBeside(target, contents, temp_path);
-    DefaultDisk().WriteTempBeside(target, contents.substr(0, contents.size() / 2), temp_path);
-    return false;
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    ++replaces;
+    if (replace_error != 0) return replace_error;
+    return FileSystemWrapper::ReplaceFile(path, contents);
   }
-  bool Rename(const std::string& from, const std::string& to) override {
-    ++renames;
-    return !fail_rename && DefaultDisk().Rename(from, to);
-  }
-  void Remove(const std::string& path) override { DefaultDisk().Remove(path); }
 };
+
+// Codes that are neither "not found" nor anything the profile treats apart.
+constexpr int kSomeError = 5;
 
 const std::string kOldFile =
     "; kept\r\n[other]\r\nkey = value\r\n\r\n[path]\r\nsourse=/old\r\ndest=/d\r\n";
@@ -85,41 +85,27 @@ TEST(ProfileFile, WriteKeepsTheRestOfTheFileAndReadsBack) {
   EXPECT_EQ(ReadProfileString(file, "other", "KEY", ""), "value");
 }
 
-TEST(ProfileFile, NewFileKeepsTheOldFilesPermissionBits) {
-  TempFolder folder;
-  const std::string file = folder / "Setings.ini";
-  WriteBytes(file, kOldFile);
-  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  EXPECT_TRUE(WriteProfileString(file, "path", "sourse", "/new"));
-  struct stat st;
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-struct FailureCase {
-  const char* name;
-  int read_error;
-  bool fail_write;
-  bool fail_rename;
-};
-
-TEST(ProfileFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
-  const std::vector<FailureCase> cases = {
-      {"rename fails", 0, false, true},
-      {"write fails half way (full disk)", 0, true, false},
-      {"existing file cannot be read", EACCES, false, false},
+TEST(ProfileFile, FailedReadOrReplaceLeavesTheOldFile) {
+  const struct {
+    const char* name;
+    int read_error;
+    int replace_error;
+    int replaces;
+  } cases[] = {
+      {"replacing fails", 0, kSomeError, 1},
+      {"existing file cannot be read: never replaced, its other lines would be lost", kSomeError, 0, 0},
   };
-  for (const FailureCase& c : cases) {
+  for (const auto& c : cases) {
     TempFolder folder;
     const std::string file = folder / "Setings.ini";
     WriteBytes(file, kOldFile);
     FaultyDisk disk;
     disk.read_error = c.read_error;
-    disk.fail_write = c.fail_write;
-    disk.fail_rename = c.fail_rename;
+    disk.replace_error = c.replace_error;
 
     EXPECT_FALSE(WriteProfileString(file, "path", "sourse", "/new", disk)) << c.name;
 
+    EXPECT_EQ(disk.replaces, c.replaces) << c.name;
     EXPECT_EQ(ReadBytes(file), kOldFile) << c.name;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"Setings.ini"}) << c.name;
   }
@@ -127,7 +113,7 @@ TEST(ProfileFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST(ProfileFile, MissingFolderFailsAndCreatesNothing) {
   TempFolder folder;
-  EXPECT_FALSE(WriteProfileString(folder / "missing/Setings.ini", "path", "sourse", "/a"));
+  EXPECT_FALSE(WriteProfileString(folder / "missing" + fs::kSeparator + "Setings.ini", "path", "sourse", "/a"));
   EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -137,7 +123,7 @@ TEST(ProfileFile, WritingTheSameValueAgainLeavesTheFileAlone) {
   WriteBytes(file, kOldFile);
   FaultyDisk disk;
   EXPECT_TRUE(WriteProfileString(file, "path", "sourse", "/old", disk));
-  EXPECT_EQ(disk.renames, 0);
+  EXPECT_EQ(disk.replaces, 0);
 }
 
 TEST(ProfileFileThreading, WritersOfOneFileKeepEachOthersKeys) {

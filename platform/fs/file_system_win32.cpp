@@ -1,0 +1,196 @@
+// The Windows backend: directory search over FindFirstFileExW, attributes and
+// times over GetFileAttributesExW, folders over CreateDirectoryW, the copy
+// of win32_copy.cpp and the settings file's verbs of win32_replace.cpp. Every path goes through win32::LongPath, so that
+// names past 260 characters and either separator work.
+#include "platform/fs/file_system_win32.h"
+
+#include "platform/fs/win32_copy.h"
+#include "platform/fs/win32_path.h"
+#include "platform/fs/win32_replace.h"
+
+namespace replivo::fs {
+
+namespace {
+
+// 100 ns intervals from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t kEpochDifference = 116444736000000000LL;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+
+int LastError() {
+  const DWORD error = ::GetLastError();
+  return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
+std::int64_t SizeOf(DWORD high, DWORD low) {
+  return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low);
+}
+
+// Opened for reading its attributes only: no data access, every sharing
+// mode, so that it never stands in anyone's way; BACKUP_SEMANTICS opens
+// folders too. Follows links.
+HANDLE OpenForAttributes(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// One look at a path, following a link (a reparse point) to what it leads to.
+std::optional<PathInfo> Look(const std::string& path) {
+  std::wstring wide;
+  if (win32::LongPath(path, wide) != 0) return std::nullopt;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return PathInfo{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, FromFiletime(data.ftLastWriteTime),
+                    SizeOf(data.nFileSizeHigh, data.nFileSizeLow)};
+  }
+  // The attributes above are the link's own; opening goes through it.
+  const HANDLE handle = OpenForAttributes(wide);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const BOOL ok = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  if (!ok) return std::nullopt;
+  return PathInfo{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, FromFiletime(info.ftLastWriteTime),
+                  SizeOf(info.nFileSizeHigh, info.nFileSizeLow)};
+}
+
+class Win32DirectorySearch final : public DirectorySearch {
+ public:
+  // `first` is the entry FindFirstFileExW gave; `handle` may be
+  // INVALID_HANDLE_VALUE for a folder without a single entry.
+  Win32DirectorySearch(HANDLE handle, const WIN32_FIND_DATAW& first, FolderId id)
+      : handle_(handle), pending_(handle != INVALID_HANDLE_VALUE), data_(first), id_(id) {}
+  ~Win32DirectorySearch() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
+  }
+  Win32DirectorySearch(const Win32DirectorySearch&) = delete;
+  Win32DirectorySearch& operator=(const Win32DirectorySearch&) = delete;
+
+  bool Next(DirEntry& entry) override {
+    if (!pending_) {
+      // A read error ends the search like its end does.
+      if (handle_ == INVALID_HANDLE_VALUE || !::FindNextFileW(handle_, &data_)) return false;
+    }
+    pending_ = false;
+    entry.name = win32::ToUtf8(data_.cFileName);
+    // A link to a folder (a junction, a folder symbolic link) carries the
+    // folder attribute itself, so it counts as a folder as on POSIX.
+    entry.is_directory = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+  }
+
+  FolderId Id() const override { return id_; }
+
+ private:
+  HANDLE handle_;
+  bool pending_;
+  WIN32_FIND_DATAW data_;
+  FolderId id_;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  explicit Win32FileSystem(Win32Calls& calls) : calls_(calls) {}
+
+  std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
+    std::wstring wide;
+    if ((error = win32::LongPath(folder, wide)) != 0) return nullptr;
+    // The identity first: it also tells a folder from a file or nothing.
+    const HANDLE handle = OpenForAttributes(wide);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = LastError();
+      return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = ::GetFileInformationByHandle(handle, &info);
+    if (!ok) error = LastError();
+    ::CloseHandle(handle);
+    if (!ok) return nullptr;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      error = ERROR_DIRECTORY;
+      return nullptr;
+    }
+    const FolderId id{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+
+    if (wide.back() != L'\\') wide.push_back(L'\\');
+    wide.push_back(L'*');
+    WIN32_FIND_DATAW first;
+    const HANDLE search = ::FindFirstFileExW(wide.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+      // A drive's root has no "." entry: an empty one has nothing at all.
+      if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        error = LastError();
+        return nullptr;
+      }
+    }
+    return std::make_unique<Win32DirectorySearch>(search, first, id);
+  }
+
+  std::optional<bool> IsDirectoryAt(const std::string& path) override {
+    const std::optional<PathInfo> info = Look(path);
+    if (!info) return std::nullopt;
+    return info->is_directory;
+  }
+
+  std::optional<PathInfo> Info(const std::string& path) override { return Look(path); }
+
+  int MakeFolder(const std::string& path) override {
+    std::wstring wide;
+    if (const int error = win32::LongPath(path, wide)) return error;
+    return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
+  }
+
+  std::optional<FileTime> LastWriteTime(const std::string& path) override {
+    const std::optional<PathInfo> info = Look(path);
+    if (!info) return std::nullopt;
+    return info->last_write;
+  }
+
+  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    return CopyFileWin32(calls_, source, destination, progress, cancel);
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
+    return ReadWholeFileWin32(calls_, path, error);
+  }
+
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    return ReplaceFileWin32(calls_, path, contents);
+  }
+
+ private:
+  Win32Calls& calls_;
+};
+
+}  // namespace
+
+FileTime FromFiletime(const FILETIME& time) {
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime) - kEpochDifference;
+  std::int64_t seconds = ticks / kTicksPerSecond;
+  std::int64_t rest = ticks % kTicksPerSecond;
+  if (rest < 0) {  // before 1970: the nanoseconds stay positive
+    rest += kTicksPerSecond;
+    --seconds;
+  }
+  return FileTime{seconds, static_cast<std::int32_t>(rest * 100)};
+}
+
+FILETIME ToFiletime(const FileTime& time) {
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(time.seconds * kTicksPerSecond + time.nanoseconds / 100 + kEpochDifference);
+  return FILETIME{static_cast<DWORD>(ticks & 0xffffffffu), static_cast<DWORD>(ticks >> 32)};
+}
+
+std::unique_ptr<FileSystem> NewWin32FileSystem(Win32Calls& calls) {
+  return std::make_unique<Win32FileSystem>(calls);
+}
+
+FileSystem& Default() {
+  static Win32FileSystem file_system(RealWin32Calls());
+  return file_system;
+}
+
+}  // namespace replivo::fs

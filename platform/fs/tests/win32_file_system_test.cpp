@@ -1,0 +1,285 @@
+// The Windows backend on real folders (under wine in CI), and its copy and
+// settings-file replacement over the calls double for the failures a real
+// disk does not produce on demand.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/file_system_win32.h"
+#include "platform/fs/testing/faulty_win32_calls.h"
+#include "platform/fs/testing/temp_folder.h"
+#include "platform/fs/win32_api.h"
+#include "platform/fs/win32_copy.h"
+#include "platform/fs/win32_path.h"
+
+namespace replivo::fs {
+namespace {
+
+using test::TempFolder;
+
+DWORD AttributesOf(const std::string& path) {
+  std::wstring wide;
+  EXPECT_EQ(win32::LongPath(path, wide), 0);
+  return ::GetFileAttributesW(wide.c_str());
+}
+
+void SetAttributes(const std::string& path, DWORD attributes) {
+  std::wstring wide;
+  ASSERT_EQ(win32::LongPath(path, wide), 0);
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), attributes)) << path;
+}
+
+std::vector<std::string> Listing(FileSystem& disk, const std::string& folder) {
+  std::vector<std::string> names;
+  int error = 0;
+  auto search = disk.OpenSearch(folder, error);
+  EXPECT_NE(search, nullptr) << folder << ": " << error;
+  if (!search) return names;
+  DirEntry entry;
+  while (search->Next(entry)) {
+    if (entry.name == "." || entry.name == "..") continue;
+    names.push_back(entry.name + (entry.is_directory ? "/" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Win32PathTest, LongFormsOfEverySpelling) {
+  std::wstring path;
+  ASSERT_EQ(win32::LongPath("C:/a/./b/../c/", path), 0);
+  EXPECT_EQ(path, L"\\\\?\\C:\\a\\c");
+  ASSERT_EQ(win32::LongPath("C:\\", path), 0);
+  EXPECT_EQ(path, L"\\\\?\\C:\\") << "a root keeps its separator";
+  ASSERT_EQ(win32::LongPath("\\\\server\\share\\x", path), 0);
+  EXPECT_EQ(path, L"\\\\?\\UNC\\server\\share\\x");
+  ASSERT_EQ(win32::LongPath("\\\\?\\C:\\as is\\.", path), 0);
+  EXPECT_EQ(path, L"\\\\?\\C:\\as is\\.") << "nothing is parsed in a \\\\?\\ path";
+  EXPECT_EQ(win32::LongPath("bad \xff byte", path), ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(win32::ToUtf8(L"\u00fc\u30d5"), "\xc3\xbc\xe3\x83\x95");
+}
+
+TEST(Win32TimeTest, FiletimeRoundTripsTo100Nanoseconds) {
+  const FileTime cases[] = {{0, 0}, {1'700'000'000, 123'456'700}, {-1, 999'999'900}, {4'102'444'800, 100}};
+  for (const FileTime& time : cases) {
+    const FileTime back = FromFiletime(ToFiletime(time));
+    EXPECT_EQ(back.seconds, time.seconds);
+    EXPECT_EQ(back.nanoseconds, time.nanoseconds);
+  }
+}
+
+class Win32FileSystemTest : public ::testing::Test {
+ protected:
+  TempFolder tmp{"replivo-win32"};
+  FaultyWin32Calls calls;
+  std::unique_ptr<FileSystem> disk = NewWin32FileSystem(calls);
+};
+
+TEST_F(Win32FileSystemTest, CopiesEveryByteAndTheTimeTo100Nanoseconds) {
+  const std::size_t sizes[] = {0, 1, kWin32CopyChunk - 1, kWin32CopyChunk + 1, 3 * kWin32CopyChunk};
+  for (const std::size_t size : sizes) {
+    const std::string content = test::Pattern(size, static_cast<std::uint32_t>(size));
+    test::WriteFile(tmp / "src", content);
+    test::SetModificationTime(tmp / "src", 1'600'000'000, 123'456'700);
+    std::vector<std::int64_t> copied;
+    const CopyProgress progress = [&](std::int64_t total, std::int64_t done) {
+      EXPECT_EQ(total, static_cast<std::int64_t>(size));
+      copied.push_back(done);
+    };
+    ASSERT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", progress, nullptr), 0) << size;
+    EXPECT_EQ(test::ReadFile(tmp / "dst"), content) << size;
+    const std::optional<PathInfo> info = disk->Info(tmp / "dst");
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->is_directory);
+    EXPECT_EQ(info->size, static_cast<std::int64_t>(size));
+    EXPECT_EQ(info->last_write.seconds, 1'600'000'000);
+    EXPECT_EQ(info->last_write.nanoseconds, 123'456'700);
+    if (size == 0) {
+      EXPECT_TRUE(copied.empty());
+    } else {
+      EXPECT_EQ(copied.back(), static_cast<std::int64_t>(size));
+      EXPECT_TRUE(std::is_sorted(copied.begin(), copied.end()));
+    }
+  }
+  EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"dst", "src"}));
+}
+
+TEST_F(Win32FileSystemTest, LongAndNonAsciiPathsAndEitherSeparator) {
+  // Far past the 260 characters of the plain form, in names that are not
+  // ASCII.
+  std::string folder = tmp.path();
+  for (int i = 0; i < 6; ++i) folder += "\\Ordner-\xc3\x9f" "-" + std::string(50, static_cast<char>('a' + i));
+  ASSERT_GT(folder.size(), 330u);
+  ASSERT_TRUE(disk->MakeFolders(folder));
+  EXPECT_TRUE(disk->FolderExists(folder));
+  const std::string name = "\xc3\x9c" "n\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 \xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab.txt";
+  test::WriteFile(tmp / "small", "payload");
+  ASSERT_EQ(disk->CopyFile(tmp / "small", folder + "/" + name, nullptr, nullptr), 0) << "'/' taken as a separator";
+  EXPECT_EQ(Listing(*disk, folder), std::vector<std::string>{name});
+  int error = 0;
+  EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "payload");
+  EXPECT_EQ(disk->ReplaceFile(folder + "\\" + name, "changed"), 0);
+  EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "changed");
+  EXPECT_EQ(Listing(*disk, tmp.path()), (std::vector<std::string>{std::string("Ordner-\xc3\x9f" "-") + std::string(50, 'a') + "/", "small"}));
+}
+
+TEST_F(Win32FileSystemTest, FolderIdentityIsTheSameFolderWhateverTheSpelling) {
+  test::MakeFolders(tmp / "a\\b");
+  int error = 0;
+  const auto one = disk->OpenSearch(tmp / "a", error);
+  const auto two = disk->OpenSearch(tmp.path() + "/a/b/../", error);
+  const auto other = disk->OpenSearch(tmp / "a\\b", error);
+  ASSERT_TRUE(one && two && other);
+  EXPECT_EQ(one->Id(), two->Id());
+  EXPECT_NE(one->Id(), other->Id());
+
+  test::WriteFile(tmp / "file", "x");
+  EXPECT_EQ(disk->OpenSearch(tmp / "file", error), nullptr);
+  EXPECT_EQ(error, ERROR_DIRECTORY);
+  EXPECT_EQ(disk->OpenSearch(tmp / "missing", error), nullptr);
+  EXPECT_TRUE(IsNotFound(error)) << error;
+  EXPECT_EQ(disk->MakeFolder(tmp / "a"), ERROR_ALREADY_EXISTS);
+}
+
+TEST_F(Win32FileSystemTest, ReplacesAndKeepsTheSourcesAttributes) {
+  test::WriteFile(tmp / "src", "new");
+  test::WriteFile(tmp / "dst", "old and longer");
+  SetAttributes(tmp / "src", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", nullptr, nullptr), 0);
+  EXPECT_EQ(test::ReadFile(tmp / "dst"), "new");
+  const DWORD kept = AttributesOf(tmp / "dst") & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(kept, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes(tmp / "src", FILE_ATTRIBUTE_NORMAL);
+  SetAttributes(tmp / "dst", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32FileSystemTest, RefusesWhatIsNoFileAndASourceBeingWritten) {
+  test::MakeFolder(tmp / "folder");
+  EXPECT_EQ(disk->CopyFile(tmp / "folder", tmp / "dst", nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(IsNotFound(disk->CopyFile(tmp / "missing", tmp / "dst", nullptr, nullptr)));
+
+  // Another program has the source open for writing: refused, not copied
+  // while it may change.
+  test::WriteFile(tmp / "busy", "being written");
+  std::wstring wide;
+  ASSERT_EQ(win32::LongPath(tmp / "busy", wide), 0);
+  const HANDLE writer = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(disk->CopyFile(tmp / "busy", tmp / "dst", nullptr, nullptr), ERROR_SHARING_VIOLATION);
+  ::CloseHandle(writer);
+  EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"busy"}));
+}
+
+TEST_F(Win32FileSystemTest, CancelBeforeDuringAndFromAnotherThreadLeavesTheDestination) {
+  const std::string content = test::Pattern(4 * kWin32CopyChunk, 7);
+  test::WriteFile(tmp / "src", content);
+  test::WriteFile(tmp / "dst", "old");
+  const test::FolderState before = test::SnapshotOf(tmp.path());
+
+  std::atomic<std::int32_t> cancel{1};
+  EXPECT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", nullptr, &cancel), kCancelledCode);
+  EXPECT_EQ(calls.Count(Win32Call::kCreateSource), 0) << "nothing opened once cancelled";
+
+  cancel = 0;
+  int chunks = 0;
+  const CopyProgress cancel_after_first = [&](std::int64_t, std::int64_t) {
+    ++chunks;
+    cancel = 1;
+  };
+  EXPECT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", cancel_after_first, &cancel), kCancelledCode);
+  EXPECT_EQ(chunks, 1);
+  EXPECT_EQ(test::SnapshotOf(tmp.path()), before);
+
+  // Another thread sets the flag while the copy waits in its second read.
+  cancel = 0;
+  std::atomic<bool> reading{false}, cancelled{false};
+  calls.SetHook([&](Win32Call call, const wchar_t*) {
+    if (call != Win32Call::kRead || calls.Count(Win32Call::kRead) < 2) return;
+    reading = true;
+    while (!cancelled) std::this_thread::yield();
+  });
+  std::thread stopper([&] {
+    while (!reading) std::this_thread::yield();
+    cancel = 1;
+    cancelled = true;
+  });
+  EXPECT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", nullptr, &cancel), kCancelledCode);
+  stopper.join();
+  EXPECT_EQ(test::SnapshotOf(tmp.path()), before);
+}
+
+TEST_F(Win32FileSystemTest, EveryFailingCallLeavesTheDestinationAndNoTemporaryFile) {
+  const struct {
+    const char* name;
+    std::function<void(FaultyWin32Calls&)> fault;
+    int error;
+    DWORD source_attributes = FILE_ATTRIBUTE_NORMAL;
+  } cases[] = {
+      {"the source is gone by the open", [](auto& c) { c.Fail(Win32Call::kCreateSource, ERROR_FILE_NOT_FOUND); },
+       ERROR_FILE_NOT_FOUND},
+      {"the source's attributes cannot be read", [](auto& c) { c.Fail(Win32Call::kGetInformation, ERROR_IO_DEVICE); },
+       ERROR_IO_DEVICE},
+      {"no temporary file can be made", [](auto& c) { c.Fail(Win32Call::kCreateTemp, ERROR_ACCESS_DENIED); },
+       ERROR_ACCESS_DENIED},
+      {"a read fails half way", [](auto& c) { c.Fail(Win32Call::kRead, ERROR_CRC, 1); }, ERROR_CRC},
+      {"the disk fills up", [](auto& c) { c.FailWritesAfter(kWin32CopyChunk + 10); }, ERROR_DISK_FULL},
+      {"short writes, then a write fails",
+       [](auto& c) {
+         c.LimitTransfers(1000);
+         c.Fail(Win32Call::kWrite, ERROR_WRITE_FAULT, 5);
+       },
+       ERROR_WRITE_FAULT},
+      {"the time cannot be set", [](auto& c) { c.Fail(Win32Call::kSetTime, ERROR_INVALID_FUNCTION); },
+       ERROR_INVALID_FUNCTION},
+      {"a late write error at close", [](auto& c) { c.Fail(Win32Call::kClose, ERROR_DISK_FULL, 0, 1); },
+       ERROR_DISK_FULL},
+      {"the attributes cannot be set", [](auto& c) { c.Fail(Win32Call::kSetAttributes, ERROR_ACCESS_DENIED, 0, 1); },
+       ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY},
+      {"the move fails (read-only attribute already on the temporary file)",
+       [](auto& c) { c.Fail(Win32Call::kMove, ERROR_ACCESS_DENIED); }, ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder{"replivo-win32-fault"};
+    test::WriteFile(folder / "src", test::Pattern(2 * kWin32CopyChunk + 5, 11));
+    test::WriteFile(folder / "dst", "old");
+    SetAttributes(folder / "src", c.source_attributes);
+    const test::FolderState before = test::SnapshotOf(folder.path());
+    calls.Reset();
+    c.fault(calls);
+    EXPECT_EQ(disk->CopyFile(folder / "src", folder / "dst", nullptr, nullptr), c.error) << c.name;
+    calls.Reset();
+    EXPECT_EQ(test::SnapshotOf(folder.path()), before) << c.name;
+    SetAttributes(folder / "src", FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFile) {
+  const struct {
+    const char* name;
+    std::function<void(FaultyWin32Calls&)> fault;
+    int error;
+  } cases[] = {
+      {"no temporary file", [](auto& c) { c.Fail(Win32Call::kCreateTemp, ERROR_ACCESS_DENIED); }, ERROR_ACCESS_DENIED},
+      {"the disk fills up half way", [](auto& c) { c.FailWritesAfter(10); }, ERROR_DISK_FULL},
+      {"the flush fails", [](auto& c) { c.Fail(Win32Call::kFlush, ERROR_IO_DEVICE); }, ERROR_IO_DEVICE},
+      {"the move fails", [](auto& c) { c.Fail(Win32Call::kMove, ERROR_SHARING_VIOLATION); }, ERROR_SHARING_VIOLATION},
+  };
+  const std::string old = "[path]\r\nsourse=C:\\old\r\n";
+  for (const auto& c : cases) {
+    TempFolder folder{"replivo-win32-replace"};
+    test::WriteFile(folder / "Setings.ini", old);
+    calls.Reset();
+    c.fault(calls);
+    EXPECT_EQ(disk->ReplaceFile(folder / "Setings.ini", old + std::string(100, 'n')), c.error) << c.name;
+    calls.Reset();
+    EXPECT_EQ(test::ReadFile(folder / "Setings.ini"), old) << c.name;
+    EXPECT_EQ(test::TreeOf(folder.path()), std::vector<std::string>{"Setings.ini"}) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace replivo::fs

@@ -1,0 +1,44 @@
+#include "platform/fs/win32_replace.h"
+
+#include "platform/fs/win32_io.h"
+#include "platform/fs/win32_path.h"
+
+namespace replivo::fs {
+
+std::optional<std::string> ReadWholeFileWin32(Win32Calls& calls, const std::string& path, int& error) {
+  std::wstring wide;
+  if ((error = win32::LongPath(path, wide)) != 0) return std::nullopt;
+  win32::Handle file(calls, calls.Create(wide.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN));
+  if (!file.valid()) {
+    error = win32::LastError();  // ERROR_ACCESS_DENIED for a folder of that name
+    return std::nullopt;
+  }
+  std::string contents;
+  char buffer[16384];
+  for (;;) {
+    DWORD got = 0;
+    if (!calls.Read(file.get(), buffer, sizeof buffer, &got)) {
+      error = win32::LastError();
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(buffer, got);
+  }
+  return contents;
+}
+
+int ReplaceFileWin32(Win32Calls& calls, const std::string& path, std::string_view contents) {
+  std::wstring target;
+  if (const int error = win32::LongPath(path, target)) return error;
+  win32::TempFile temp(calls);
+  if (const int error = temp.Create(win32::FolderPart(target))) return error;
+  if (const int error = win32::WriteAll(calls, temp.handle(), contents.data(), contents.size())) return error;
+  // Flushed before the move, so that a crash after it finds the new
+  // contents under the name, not an empty file.
+  if (!calls.Flush(temp.handle())) return win32::LastError();
+  return temp.Commit(FILE_ATTRIBUTE_NORMAL, target, MOVEFILE_WRITE_THROUGH);
+}
+
+}  // namespace replivo::fs

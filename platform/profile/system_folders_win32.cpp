@@ -1,0 +1,88 @@
+#include <mutex>
+#include <optional>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/win32_api.h"
+#include "platform/fs/win32_path.h"
+#include "platform/profile/system_folders.h"
+
+namespace replivo::profile {
+namespace {
+
+std::string WithSeparator(std::string folder) {
+  if (!folder.empty() && !fs::IsSeparator(folder.back())) folder.push_back(fs::kSeparator);
+  return folder;
+}
+
+// One of the "give me a folder" calls that take a buffer and its size in
+// characters and return the length (or, when the buffer is short, the size
+// needed); empty on failure.
+template <class Call>
+std::string FolderFrom(Call call) {
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const UINT length = call(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return WithSeparator(fs::win32::ToUtf8(buffer));
+    }
+    buffer.resize(length + 1);
+  }
+  return std::string();
+}
+
+std::string ExecutableFolder() {
+  // GetModuleFileNameW cuts the name short, without saying so but with
+  // ERROR_INSUFFICIENT_BUFFER, when the buffer is too small.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return std::string();
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? std::string() : fs::win32::ToUtf8(std::wstring_view(path).substr(0, slash + 1));
+}
+
+std::mutex override_mutex;
+std::optional<std::string> override_folder;
+
+}  // namespace
+
+std::string ProgramFolder() {
+  {
+    std::lock_guard<std::mutex> lock(override_mutex);
+    if (override_folder) return *override_folder;
+  }
+  static const std::string folder = ExecutableFolder();
+  return folder;
+}
+
+void OverrideProgramFolder(std::string folder) {
+  std::lock_guard<std::mutex> lock(override_mutex);
+  if (folder.empty()) {
+    override_folder.reset();
+  } else {
+    override_folder = WithSeparator(std::move(folder));
+  }
+}
+
+std::string WindowsFolder() {
+  return FolderFrom([](wchar_t* buffer, UINT size) { return ::GetWindowsDirectoryW(buffer, size); });
+}
+
+std::string TempFolder() {
+  return FolderFrom([](wchar_t* buffer, UINT size) { return static_cast<UINT>(::GetTempPathW(size, buffer)); });
+}
+
+std::string SystemFolder() {
+  return FolderFrom([](wchar_t* buffer, UINT size) { return ::GetSystemDirectoryW(buffer, size); });
+}
+
+}  // namespace replivo::profile
