@@ -623,7 +623,11 @@ class Win32StatusBar final : public ControlOf<ui::StatusBar> {
  public:
   explicit Win32StatusBar(ui::Form& form) {
     Create(form, STATUSCLASSNAMEW, SBARS_SIZEGRIP | CCS_BOTTOM, 0);
-    ::SendMessageW(window_, SB_SIMPLE, TRUE, 0);
+    // One area across the whole width (its right edge -1: the bar's end),
+    // which is what the simple mode shows too; its text can be read back.
+    int right_edges[] = {-1};
+    ::SendMessageW(window_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(right_edges));
+    ::SendMessageW(window_, SB_SIMPLE, FALSE, 0);
   }
   HWND FocusWindow() const override { return nullptr; }
   void SetSunken(bool) override {}
@@ -633,12 +637,12 @@ class Win32StatusBar final : public ControlOf<ui::StatusBar> {
   }
   void SetSizeGrip(bool on) override { SetStyleBits(window_, GWL_STYLE, SBARS_SIZEGRIP, on); }
   void SetText(const std::string& text) override {
-    ::SendMessageW(window_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    ::SendMessageW(window_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
   }
   std::string Text() const override {
-    const auto length = LOWORD(::SendMessageW(window_, SB_GETTEXTLENGTHW, SB_SIMPLEID, 0));
+    const auto length = LOWORD(::SendMessageW(window_, SB_GETTEXTLENGTHW, 0, 0));
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    ::SendMessageW(window_, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.data()));
+    ::SendMessageW(window_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
     text.resize(length);
     return Utf8(text);
   }
