@@ -1,6 +1,5 @@
 #include "cli/destination.h"
 
-#include <cerrno>
 #include <vector>
 
 namespace replivo::cli {
@@ -20,7 +19,7 @@ int PrepareDestination(fs::FileSystem& disk, const std::string& dest, bool make)
   std::string path = WithoutTrailingSeparators(dest);
   for (;;) {
     if (const std::optional<fs::PathInfo> info = disk.Info(path)) {
-      if (!info->is_directory) return ENOTDIR;
+      if (!info->is_directory) return fs::kNotFolderCode;
       break;
     }
     missing.push_back(path);
@@ -33,7 +32,7 @@ int PrepareDestination(fs::FileSystem& disk, const std::string& dest, bool make)
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     const int error = disk.MakeFolder(*it);
     // Made meanwhile by someone else: as good.
-    if (error != 0 && !(error == EEXIST && disk.FolderExists(*it))) return error;
+    if (error != 0 && !(error == fs::kExistsCode && disk.FolderExists(*it))) return error;
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 namespace replivo::cli {
 
 // 0 when `dest` is a folder afterwards; otherwise the error code that stands
-// in the way: ENOTDIR when it, or a folder above it, is something else, or
+// in the way: fs::kNotFolderCode when it, or a folder above it, is something else, or
 // what making a missing folder met. A missing DEST and missing folders above
 // it are made, outermost first, unless `make` is false (a dry run), which
 // only looks. `dest` must not be empty.

@@ -1,7 +1,10 @@
 // The --exclude patterns: which entries the source walk leaves out.
 //
 // Each pattern is matched with the shell's rules for file names, where '*'
-// and '?' never match a '/' (fnmatch with FNM_PATHNAME):
+// and '?' never match a '/' (as fnmatch with FNM_PATHNAME; bracket
+// expressions take ranges and '!' or '^', not character classes). On
+// Windows '\\' is a separator like '/', in patterns too, and so escapes
+// nothing:
 // - a pattern without '/' matches the name of a file or folder at any depth;
 // - a pattern with '/' matches the path below SOURCE ("build/*/obj"); one
 //   leading '/' is dropped, so "/notes.txt" is the one at the top only;
@@ -21,10 +24,11 @@ class ExcludeFilter {
  public:
   // Adds one pattern; one that is empty once its slashes are read (as "/"
   // is) matches nothing and is dropped.
-  void Add(std::string_view pattern);
+  void Add(std::string_view given);
   bool Empty() const { return rules_.empty(); }
 
-  // `relative` is the entry's path below SOURCE, with '/' between names.
+  // `relative` is the entry's path below SOURCE, with the separator (or,
+  // on Windows, either one) between names.
   bool Matches(std::string_view relative, bool is_folder) const;
 
  private:

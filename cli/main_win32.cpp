@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/exclude_filter.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/update_command.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/win32_api.h"
 #include "platform/fs/win32_path.h"
+#include "platform/host/standard_streams.h"
 
 #include <shellapi.h>  // after <windows.h>, which it needs
 
@@ -85,32 +88,40 @@ int main() {
   using namespace replivo;
   using namespace replivo::cli;
 
+  // Before any file is opened, so that none takes the number of a missing
+  // standard handle and receives what the command prints.
+  host::OpenClosedStandardStreams();
   // Lines end as written ("\n"), not as the C runtime's text mode would
   // have them; the bytes are UTF-8, which the console is told.
   _setmode(1, _O_BINARY);
   _setmode(2, _O_BINARY);
   ::SetConsoleOutputCP(CP_UTF8);
 
-  const ParsedCommandLine parsed = ParseCommandLine(Arguments());
+  ParsedCommandLine parsed = ParseCommandLine(Arguments());
   switch (parsed.outcome) {
     case ParsedCommandLine::Outcome::kHelp:
       WriteAll(1, UsageText());
       return kExitSuccess;
+    case ParsedCommandLine::Outcome::kVersion:
+      WriteAll(1, VersionText());
+      return kExitSuccess;
     case ParsedCommandLine::Outcome::kUsageError:
-      WriteAll(2, "replivo-update: " + parsed.error + "\n\n" + UsageText());
+      WriteAll(2, UsageErrorText(parsed.error));
       return kExitUsage;
     case ParsedCommandLine::Outcome::kRun:
       break;
   }
 
-  const Options& options = parsed.options;
-  if (!fs::Default().FolderExists(options.source)) {
-    WriteAll(2, "No folder " + options.source + "\n");
-    return kExitUsage;
+  Options& options = parsed.options;
+  for (const std::string& file : options.exclude_from) {
+    if (const int error = ReadPatternFile(file, options.exclude); error != 0) {
+      WriteAll(2, PathRefusal(file, error) + "\n");
+      return kExitUsage;
+    }
   }
 
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool terminal = !options.events && IsConsole(out);
+  const bool terminal = !options.events && !options.quiet && IsConsole(out);
   Console console(1, 2, terminal);
   if (terminal && !EnableVirtualTerminal(out)) console.EraseWithBlanks(ConsoleWidth());
   UpdateCommand command(options, console, ConsoleWidth);

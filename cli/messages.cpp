@@ -1,10 +1,9 @@
 #include "cli/messages.h"
 
 #include <charconv>
-#include <cstring>
-#include <type_traits>
 
 #include "cli/progress_line.h"
+#include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -13,18 +12,7 @@ constexpr std::string_view kEngineErrorStart = "Error code number: ";
 
 }  // namespace
 
-std::string SystemMessage(int code) {
-  // The GNU strerror_r returns the text (possibly in a static buffer of its
-  // own), the POSIX one fills the buffer: both forms are handled by taking
-  // what comes back when it is a pointer and the buffer otherwise.
-  char buffer[256] = "";
-  const auto result = strerror_r(code, buffer, sizeof buffer);
-  if constexpr (std::is_same_v<decltype(result), char* const>) {
-    return result;
-  } else {
-    return result == 0 ? std::string(buffer) : "error " + std::to_string(code);
-  }
-}
+std::string SystemMessage(int code) { return fs::ErrorMessage(code); }
 
 std::string CopyErrorLine(std::string_view source, std::string_view destination, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(source) + " -> " + TerminalSafe(destination) + ": " +

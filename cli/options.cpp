@@ -7,6 +7,7 @@
 
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -65,8 +66,8 @@ class Parser {
     }
     parsed.outcome = ParsedCommandLine::Outcome::kRun;
     parsed.options = std::move(options_);
-    parsed.options.source = std::move(folders[0]);
-    parsed.options.dest = std::move(folders[1]);
+    parsed.options.source = fs::NativePath(std::move(folders[0]));
+    parsed.options.dest = fs::NativePath(std::move(folders[1]));
     return parsed;
   }
 

@@ -6,6 +6,7 @@
 
 #include "cli/event_text.h"
 #include "engine/shorten_path.h"
+#include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -47,14 +48,25 @@ std::string FormatRate(std::uint64_t bytes, double seconds) {
 }
 
 std::string TerminalSafe(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t del = std::min(text.find('\x7f', start), text.size());
-    AppendEscaped(text.substr(start, del - start), out);
-    if (del == text.size()) break;
-    out += "\\x7f";
-    start = del + 1;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' && fs::kSeparator != '\\') {
+      // A name's own backslash, which could pass for an escape.
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
   }
   return out;
 }

@@ -68,7 +68,10 @@ std::string FormatRate(std::uint64_t bytes, double seconds);
 std::string FormatDuration(double seconds);
 
 // `text` as the event stream escapes it, with DEL written \x7f as well: a
-// file name must never reach a terminal as control sequences.
+// file name must never reach a terminal as control sequences. On Windows a
+// backslash is the separator (no name holds one) and is written as it is,
+// so that paths read as the user typed them; on POSIX it is doubled, as a
+// name's own backslash could pass for an escape.
 std::string TerminalSafe(std::string_view text);
 
 // `text` (already terminal-safe) cut to `width` characters: the path rules

@@ -25,10 +25,12 @@ std::string SignalName(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifdef SIGHUP  // POSIX's; Windows has neither
     case SIGHUP:
       return "SIGHUP";
     case SIGQUIT:
       return "SIGQUIT";
+#endif
     default:
       return "signal " + std::to_string(signal);
   }

@@ -1,25 +1,47 @@
 #include "engine/file_stamp.h"
 
-#include <ctime>
-
 namespace replivo {
+
+namespace {
+
+// The civil date (proleptic Gregorian) of a day counted from 1970-01-01,
+// by plain arithmetic: the same answer on every platform and for any
+// time, without the C library's time zone machinery (whose gmtime refuses
+// times before 1970 on Windows).
+struct Date {
+  std::int64_t year;
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+Date DateOfDay(std::int64_t days) {
+  days += 719468;  // from 0000-03-01, so that a leap day ends each year
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t of_era = days - era * 146097;
+  const std::int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const std::int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;  // 0 = March
+  const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  return Date{year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+}  // namespace
 
 std::int32_t StampOf(const std::optional<fs::FileTime>& time) {
   if (!time) return -1;
-  const std::time_t seconds = static_cast<std::time_t>(time->seconds);
-  if (static_cast<std::int64_t>(seconds) != time->seconds) return -1;
-  std::tm utc{};
-  if (::gmtime_r(&seconds, &utc) == nullptr) return -1;
-  const int year = utc.tm_year + 1900;
-  if (year < 1980 || year > 2107) return -1;
-  // A leap second (tm_sec 60) has no slot of its own; it joins the last one.
-  const int second = utc.tm_sec > 59 ? 59 : utc.tm_sec;
-  const std::uint32_t date = (static_cast<std::uint32_t>(year - 1980) << 9) |
-                             (static_cast<std::uint32_t>(utc.tm_mon + 1) << 5) |
-                             static_cast<std::uint32_t>(utc.tm_mday);
-  const std::uint32_t clock = (static_cast<std::uint32_t>(utc.tm_hour) << 11) |
-                              (static_cast<std::uint32_t>(utc.tm_min) << 5) |
-                              static_cast<std::uint32_t>(second / 2);
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t seconds = time->seconds;
+  const std::int64_t days = seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+  const std::int64_t of_day = seconds - days * kDay;
+  const Date utc = DateOfDay(days);
+  if (utc.year < 1980 || utc.year > 2107) return -1;
+  const auto hour = static_cast<std::uint32_t>(of_day / 3600);
+  const auto minute = static_cast<std::uint32_t>(of_day / 60 % 60);
+  const auto second = static_cast<std::uint32_t>(of_day % 60);
+  const std::uint32_t date = (static_cast<std::uint32_t>(utc.year - 1980) << 9) |
+                             (static_cast<std::uint32_t>(utc.month) << 5) | static_cast<std::uint32_t>(utc.day);
+  const std::uint32_t clock = (hour << 11) | (minute << 5) | (second / 2);
   return static_cast<std::int32_t>((date << 16) | clock);
 }
 

@@ -1,7 +1,6 @@
 #include "engine/inventory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -50,7 +49,7 @@ bool SourceWalk::Begin(const std::string& root, PathList& files, std::vector<Unr
 
 bool SourceWalk::Enter(PathList& files, std::vector<UnreadFolder>& unread, bool is_root) {
   const auto record = [&](int code) {
-    if (code == ECANCELED) {
+    if (code == fs::kCancelledCode) {
       cancelled_ = true;
     } else if (!Stopped()) {
       unread.emplace_back(is_root ? root_ : prefix_.substr(0, prefix_.size() - 1), code);
@@ -146,7 +145,7 @@ std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& r
     int error = 0;
     std::unique_ptr<fs::DirectorySearch> search = disk.OpenSearch(prefix, error);
     if (!search) {
-      cancelled = error == ECANCELED;
+      cancelled = error == fs::kCancelledCode;
       return false;
     }
     Level level;
@@ -167,7 +166,7 @@ std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& r
         ++count;
       }
     }
-    if (search->Error() == ECANCELED) {
+    if (search->Error() == fs::kCancelledCode) {
       cancelled = true;
       return false;
     }

@@ -6,7 +6,7 @@
 // place in an explicit stack, not in recursion. Neither enters a folder that
 // already stands on its own path (a link to an ancestor), and both end at
 // once when asked to stop, or when the file system refuses a listing with
-// ECANCELED (a layer that is being shut down).
+// fs::kCancelledCode (a layer that is being shut down).
 //
 // - The source walk lists the files in name order (byte order), depth first:
 //   a sub-folder's files stand where the sub-folder's name falls among its
@@ -72,7 +72,7 @@ class SourceWalk {
   std::size_t root_size_ = 0;   // of the root's prefix
   std::string relative_;        // scratch for the exclusion test
   std::vector<Level> levels_;
-  bool cancelled_ = false;      // the file system refused with ECANCELED
+  bool cancelled_ = false;      // the file system refused with fs::kCancelledCode
 };
 
 // The number of files below `root`; nullopt when the root could not be

@@ -15,8 +15,8 @@ TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSyste
                    host::Host& host, Options options)
     : fs_(file_system), host_(host), options_(std::move(options)) {
   progress_binding_ = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
-  source_root_ = std::move(source_root);
-  dest_root_ = std::move(dest_root);
+  source_root_ = fs::NativePath(std::move(source_root));
+  dest_root_ = fs::NativePath(std::move(dest_root));
   if (dest_root_.empty()) return;
   if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
   TakeInventory(options_);

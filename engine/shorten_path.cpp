@@ -46,13 +46,22 @@ void CutFirstFolder(std::string& s) {
 
 std::string ShortenPath(std::string_view path, host::TextMeasurer* measurer, int width) {
   std::string result(path);
-  const std::string_view dir_view = fs::ParentPart(path);
-  std::string dir(dir_view);
-  const std::string_view name = path.substr(dir_view.size());
-  // A drive designator ("C:") heads a path only where the separator rules
-  // have drives; on this platform the front part is always empty, and the
-  // steps that handle it are kept so the rule reads the same everywhere.
+  // The folder part ends at the last separator, or where drives exist
+  // (Windows) at a drive's colon ("C:name") when that comes later.
+  std::size_t folder_end = fs::ParentPart(path).size();
+  if constexpr (kHasDrives) {
+    const std::size_t colon = path.rfind(':');
+    if (colon != std::string_view::npos && colon + 1 > folder_end) folder_end = colon + 1;
+  }
+  std::string dir(path.substr(0, folder_end));
+  const std::string_view name = path.substr(folder_end);
+  // A drive designator ("C:") heads the path: it stays in front while the
+  // folders after it are cut, and goes with the last of them.
   std::string drive;
+  if (kHasDrives && dir.size() >= 2 && dir[1] == ':') {
+    drive = dir.substr(0, 2);
+    dir.erase(0, 2);
+  }
 
   while ((!dir.empty() || !drive.empty()) && TextWidth(measurer, result) > width) {
     if (IsRootedMark(dir)) {

@@ -6,18 +6,27 @@
 //   /home/ann/Dir/Sub/file.txt -> /.../Dir/Sub/file.txt -> /.../Sub/file.txt
 //     -> /.../file.txt -> .../file.txt -> file.txt
 //
+// and on Windows, whose paths may start with a drive:
+//
+//   C:\Program Files\Dir\file.txt -> C:\...\Dir\file.txt -> C:\...\file.txt
+//     -> ...\file.txt -> file.txt
+//
 // Threads: any; `measurer` belongs to the calling thread.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/fs/file_system.h"
 #include "platform/host/host.h"
 
 namespace replivo {
 
-// The ".../" mark left where folders were cut.
-inline constexpr std::string_view kCutMark = ".../";
+// The ".../" mark left where folders were cut ("...\\" on Windows).
+inline constexpr std::string_view kCutMark = fs::kSeparator == '/' ? ".../" : "...\\";
+// Whether paths may start with a drive designator ("C:"), which shortening
+// keeps in front until only the name is left.
+inline constexpr bool kHasDrives = fs::kSeparator == '\\';
 
 // The width of `text`: pixels through `measurer`, or its number of
 // characters when there is none (UTF-8 sequences count as one character).

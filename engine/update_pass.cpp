@@ -3,7 +3,6 @@
 // handles which file, and how far ahead, is the plan's business
 // (pass_plan.h); what handling a file means is HandleFile's.
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -75,9 +74,9 @@ int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
     const int error = fs_.MakeFolder(thread.folder);
     if (error == 0) continue;
     // Made meanwhile by another thread of the pass, or by someone else.
-    if (error == EEXIST && fs_.FolderExists(thread.folder)) continue;
+    if (error == fs::kExistsCode && fs_.FolderExists(thread.folder)) continue;
     // A file where the folder should be: the copy into it could not be.
-    return error == EEXIST ? ENOTDIR : error;
+    return error == fs::kExistsCode ? fs::kNotFolderCode : error;
   }
   thread.known_folder.assign(folder);
   return 0;
@@ -103,7 +102,7 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     if (written.OtherSpelling(file.source)) {
       const std::string_view name = std::string_view(file.source).substr(fs::ParentPart(file.source).size());
       if (!ListsExactly(fs_, std::string(fs::ParentPart(file.destination)), name)) {
-        file.error = EEXIST;
+        file.error = fs::kExistsCode;
         return;
       }
     }
@@ -117,9 +116,9 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     // What the run's copy would meet: a folder in the destination's place,
     // or a file where one of its folders should be.
     if (existing && existing->is_directory) {
-      file.error = EISDIR;
-    } else if (!existing && existing.error == ENOTDIR) {
-      file.error = ENOTDIR;
+      file.error = fs::kIsFolderCode;
+    } else if (!existing && existing.error == fs::kNotFolderCode) {
+      file.error = fs::kNotFolderCode;
     }
     file.copied = file.error == 0;
     return;

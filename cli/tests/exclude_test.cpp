@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/exclude_filter.h"
 #include "cli/tests/cli_test_support.h"
+#include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -42,8 +42,6 @@ TEST(ExcludeFilterTest, NamesAtAnyDepthPathsFromTheTopFoldersOnlyWithASlash) {
       {"?.txt", "ab.txt", false, false},
       {"[ab]*.c", "src/beta.c", false, true},
       {"[!ab]*.c", "src/beta.c", false, false},
-      {"\\*.txt", "*.txt", false, true},
-      {"\\*.txt", "a.txt", false, false},
       // A '/': the path below SOURCE; '*' never crosses a '/'.
       {"build/*/obj", "build/x/obj", true, true},
       {"build/*/obj", "build/x/y/obj", true, false},
@@ -81,17 +79,39 @@ TEST(ExcludeFilterTest, NamesAtAnyDepthPathsFromTheTopFoldersOnlyWithASlash) {
   EXPECT_TRUE(ExcludeFilter().Empty());
 }
 
+// '\\' escapes on POSIX; on Windows it is a separator, in the entry's path
+// as in the pattern.
+TEST(ExcludeFilterTest, BackslashEscapesOnPosixAndSeparatesOnWindows) {
+  ExcludeFilter filter;
+  filter.Add("\\*.txt");
+  ExcludeFilter deep;
+  deep.Add("build\\*\\obj");
+  if (fs::test::kWindows) {
+    EXPECT_TRUE(filter.Matches("a.txt", false));      // "/*.txt": at the top
+    EXPECT_FALSE(filter.Matches("sub\\a.txt", false));
+    EXPECT_TRUE(deep.Matches("build\\x\\obj", true));
+    EXPECT_TRUE(deep.Matches("build/x/obj", true));
+    EXPECT_FALSE(deep.Matches("build\\x\\y\\obj", true));
+  } else {
+    EXPECT_TRUE(filter.Matches("*.txt", false));
+    EXPECT_FALSE(filter.Matches("a.txt", false));
+    EXPECT_TRUE(deep.Matches("build*obj", true));
+    EXPECT_FALSE(deep.Matches("build/x/obj", true));
+  }
+}
+
 TEST(ReadPatternFileTest, OneALineWithoutEmptyLinesAndComments) {
   TempFolder tmp;
   WriteFile(tmp / "list", "# build output\n*.o\n\nbuild/*/obj\r\n  spaced name\n#*.c\nlast");
   std::vector<std::string> patterns = {"given"};
   EXPECT_EQ(ReadPatternFile(tmp / "list", patterns), 0);
   EXPECT_EQ(patterns, (std::vector<std::string>{"given", "*.o", "build/*/obj", "  spaced name", "last"}));
-  EXPECT_EQ(ReadPatternFile(tmp / "missing", patterns), ENOENT);
-  EXPECT_EQ(ReadPatternFile(tmp.path(), patterns), EISDIR);
+  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(tmp / "missing", patterns)));
+  EXPECT_EQ(ReadPatternFile(tmp.path(), patterns), fs::kIsFolderCode);
   EXPECT_EQ(patterns.size(), 5u);
 }
 
+#ifndef _WIN32  // the command is started as a child process on POSIX only
 struct TreeCase {
   std::vector<std::string> options;
   std::vector<std::string> left_out;  // of the full tree, sorted
@@ -155,6 +175,8 @@ TEST(ExcludeCommandTest, TheCommandLeavesOutWhatThePatternsMatch) {
     }
   }
 }
+#endif
 
 }  // namespace
+
 }  // namespace replivo::cli

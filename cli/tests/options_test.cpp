@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo::cli {
 namespace {
 
@@ -48,9 +50,10 @@ TEST(ParseCommandLineTest, AcceptsTheFormsOfARun) {
          o.exclude_from = {"list", "other list"};
          o.exclude = {""};
        })},
-      // Folders are passed on byte for byte: spaces, colons, a lone "-",
-      // a trailing separator, an empty path.
-      {{"/my files/a:b/", "-"}, Expect("/my files/a:b/", "-")},
+      // Folders are passed on byte for byte (on Windows with '/' in the
+      // native spelling): spaces, colons, a lone "-", a trailing
+      // separator, an empty path.
+      {{"/my files/a:b/", "-"}, Expect(fs::test::Native("/my files/a:b/"), "-")},
       {{"", "dst"}, Expect("", "dst")},
       {{"src", ""}, Expect("src", "")},
       // After "--" nothing is an option.

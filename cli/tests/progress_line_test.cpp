@@ -5,9 +5,14 @@
 #include <string>
 
 #include "engine/shorten_path.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::cli {
 namespace {
+
+// The paths of the cases are written with '/' and run in the platform's
+// spelling.
+using fs::test::Native;
 
 TEST(FormatBytesTest, PicksTheUnitThatReads) {
   const std::pair<std::uint64_t, const char*> cases[] = {
@@ -32,6 +37,17 @@ TEST(TerminalSafeTest, NoControlByteReachesTheTerminal) {
   EXPECT_EQ(TerminalSafe("/plain/caf\xc3\xa9"), "/plain/caf\xc3\xa9");
 }
 
+// On Windows a backslash is the separator and prints as one; on POSIX it is
+// a name's own character and is doubled, so that it never reads as an
+// escape.
+TEST(TerminalSafeTest, BackslashesAreSeparatorsOnWindowsAndDoubledOnPosix) {
+  if (fs::test::kWindows) {
+    EXPECT_EQ(TerminalSafe("C:\\Users\\ann\\a\x1b.txt"), "C:\\Users\\ann\\a\\x1b.txt");
+  } else {
+    EXPECT_EQ(TerminalSafe("/a/back\\slash\x1b"), "/a/back\\\\slash\\x1b");
+  }
+}
+
 TEST(FitPathTest, FoldersGiveWayFirstThenTheNameIsCutFromTheFront) {
   const std::string path = "/home/ann/Dir/Sub/file.txt";
   const std::pair<int, const char*> cases[] = {
@@ -47,7 +63,7 @@ TEST(FitPathTest, FoldersGiveWayFirstThenTheNameIsCutFromTheFront) {
       {3, "txt"},
       {0, ""},
   };
-  for (const auto& [width, expected] : cases) EXPECT_EQ(FitPath(path, width), expected) << width;
+  for (const auto& [width, expected] : cases) EXPECT_EQ(FitPath(Native(path), width), Native(expected)) << width;
   // A UTF-8 name is cut between characters, never inside one.
   EXPECT_EQ(FitPath("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5), "...\xc3\xa9\xc3\xa9");
 }
@@ -88,7 +104,12 @@ TEST(ProgressLineTest, WholeFieldsGiveWayFromTheRightTheFileFirst) {
       {0, ""},
   };
   for (const auto& [columns, expected] : cases) {
-    EXPECT_EQ(ProgressLine(StateFor(path), columns), expected) << columns << " columns";
+    // The path follows "left  "; the '/' of "files" and "MiB/s" stay.
+    std::string native = expected;
+    if (const std::size_t at = native.find("left  "); at != std::string::npos) {
+      native = native.substr(0, at) + Native(native.substr(at));
+    }
+    EXPECT_EQ(ProgressLine(StateFor(Native(path)), columns), native) << columns << " columns";
   }
   // Between files (the start, the end) there is no file to show; before the
   // estimate can be told there is no time left.

@@ -1,8 +1,10 @@
 #include "engine/file_stamp.h"
 
+#ifndef _WIN32
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <optional>
@@ -78,9 +80,13 @@ TEST(FileStamp, ReadsTheDisk) {
   test::MakeFolders(tree / "folder");
   test::SetMtime(tree / "folder", when);
   EXPECT_EQ(FileStamp(fs::Default(), tree / "folder"), -1) << "a folder has no stamp";
+#ifndef _WIN32  // links on Windows need a privilege tests do not have
   test::MakeLink(file, tree / "link");
   EXPECT_EQ(FileStamp(fs::Default(), tree / "link"), StampOf(At(when))) << "a link gives its target's stamp";
+#endif
 }
+
+#ifndef _WIN32  // the C library's TZ rules; the stamp itself uses none
 
 // Sets the process's time zone for the object's life.
 class TimeZone {
@@ -141,6 +147,8 @@ TEST(StampInTheRepeatedHour, AnEditAfterTheBackupIsNewer) {
   EXPECT_TRUE(log.Lines("error").empty());
   EXPECT_EQ(test::ReadFile(tree / "dest/report.txt"), "edited");
 }
+
+#endif
 
 }  // namespace
 }  // namespace replivo

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/testing/temp_folder.h"
+
 namespace replivo {
 namespace {
+
+// The cases are written with '/'; they run in the platform's spelling.
+using fs::test::Native;
 
 struct CutCase {
   std::string before;
@@ -16,9 +21,9 @@ struct CutCase {
 class CutFirstFolderCases : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(CutFirstFolderCases, DropsOneFolder) {
-  std::string folder = GetParam().before;
+  std::string folder = Native(GetParam().before);
   CutFirstFolder(folder);
-  EXPECT_EQ(folder, GetParam().after) << "from " << GetParam().before;
+  EXPECT_EQ(folder, Native(GetParam().after)) << "from " << GetParam().before;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +47,7 @@ class ShortenPathSequences : public ::testing::TestWithParam<ShortenCase> {};
 
 TEST_P(ShortenPathSequences, CutsFoldersFromTheFrontUntilItFits) {
   for (const auto& [width, expected] : GetParam().forms) {
-    EXPECT_EQ(ShortenPath(GetParam().path, nullptr, width), expected) << "width " << width;
+    EXPECT_EQ(ShortenPath(Native(GetParam().path), nullptr, width), Native(expected)) << "width " << width;
   }
 }
 
@@ -77,14 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 sequences count as one character each.
         ShortenCase{"/d\xc3\xa9j\xc3\xa0/f", {{7, "/d\xc3\xa9j\xc3\xa0/f"}, {6, "/.../f"}}}));
 
+// A drive stays in front while the folders after it go, and goes with the
+// last of them; a colon with nothing after it but the name ends the folder
+// part too. On POSIX a colon is an ordinary character of a name.
+TEST(ShortenPath, ADriveStaysInFrontUntilOnlyTheNameIsLeft) {
+  const std::vector<std::pair<int, std::string>> forms = fs::test::kWindows
+      ? std::vector<std::pair<int, std::string>>{{33, "C:\\Program Files\\Dir\\Sub\\file.txt"},
+                                                 {32, "C:\\...\\Dir\\Sub\\file.txt"},
+                                                 {22, "C:\\...\\Sub\\file.txt"},
+                                                 {18, "C:\\...\\file.txt"},
+                                                 {14, "...\\file.txt"},
+                                                 {11, "file.txt"}}
+      : std::vector<std::pair<int, std::string>>{{33, "C:/Program Files/Dir/Sub/file.txt"},
+                                                 {32, ".../Dir/Sub/file.txt"},
+                                                 {19, ".../Sub/file.txt"},
+                                                 {15, ".../file.txt"},
+                                                 {11, "file.txt"}};
+  for (const auto& [width, expected] : forms) {
+    EXPECT_EQ(ShortenPath(fs::test::Native("C:/Program Files/Dir/Sub/file.txt"), nullptr, width), expected)
+        << "width " << width;
+  }
+  if (fs::test::kWindows) {
+    EXPECT_EQ(ShortenPath("C:file.txt", nullptr, 10), "C:file.txt");
+    EXPECT_EQ(ShortenPath("C:file.txt", nullptr, 9), "file.txt");
+    EXPECT_EQ(ShortenPath("C:\\f", nullptr, 3), "C:f");
+    EXPECT_EQ(ShortenPath("C:\\f", nullptr, 2), "f");
+  } else {
+    EXPECT_EQ(ShortenPath("C:file.txt", nullptr, 1), "C:file.txt");
+  }
+}
+
 TEST(ShortenPath, MeasuresWithTheContextWhenThereIsOne) {
   struct TenPixels final : host::TextMeasurer {
     int Width(std::string_view text) override { return static_cast<int>(text.size()) * 10; }
   } measurer;
-  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 150), "/home/ann/f.txt");
-  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 149), "/.../ann/f.txt");
-  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 100), "/.../f.txt");
-  EXPECT_EQ(ShortenPath("/home/ann/f.txt", &measurer, 99), ".../f.txt");
+  EXPECT_EQ(ShortenPath(Native("/home/ann/f.txt"), &measurer, 150), Native("/home/ann/f.txt"));
+  EXPECT_EQ(ShortenPath(Native("/home/ann/f.txt"), &measurer, 149), Native("/.../ann/f.txt"));
+  EXPECT_EQ(ShortenPath(Native("/home/ann/f.txt"), &measurer, 100), Native("/.../f.txt"));
+  EXPECT_EQ(ShortenPath(Native("/home/ann/f.txt"), &measurer, 99), Native(".../f.txt"));
   EXPECT_EQ(TextWidth(&measurer, "abc"), 30);
   EXPECT_EQ(TextWidth(nullptr, "abc"), 3);
 }

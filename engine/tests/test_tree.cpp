@@ -36,7 +36,11 @@ std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int sec
   utc.tm_hour = hour;
   utc.tm_min = minute;
   utc.tm_sec = second;
+#ifdef _WIN32
+  return static_cast<std::int64_t>(::_mkgmtime(&utc));
+#else
   return static_cast<std::int64_t>(::timegm(&utc));
+#endif
 }
 
 }  // namespace replivo::test

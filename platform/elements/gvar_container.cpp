@@ -1,8 +1,6 @@
 #include "platform/elements/gvar_container.h"
 
 #include <cstdio>
-#include <cerrno>
-#include <system_error>
 
 #include "platform/fs/file_system.h"
 #include "platform/links/variables.h"
@@ -43,7 +41,7 @@ int MakeUserFolderFor(const std::string& path) {
   fs::FileSystem& disk = fs::Default();
   if (disk.MakeFolders(folder)) return 0;
   const int error = disk.MakeFolder(folder);
-  return error != 0 ? error : EIO;
+  return error != 0 ? error : fs::kIoCode;
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ void THIGVarContainer::doSave(TData&, std::uint16_t) {
   if (error == 0 && profile::WriteProfileStrings(path, Section, entries, disk_, &error)) return;
   // The file keeps what it held and the program goes on; the user learns
   // why the folders will not be there next time.
-  const std::string message = std::system_category().message(error);
+  const std::string message = fs::ErrorMessage(error);
   std::fprintf(stderr, "replivo: cannot save the settings in %s: %s\n", path.c_str(), message.c_str());
   std::fflush(stderr);
 }

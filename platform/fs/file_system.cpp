@@ -82,6 +82,15 @@ bool FileSystem::MakeFolders(const std::string& path) {
   return true;
 }
 
+std::string NativePath(std::string path) {
+  if constexpr (kSeparator != '/') {
+    for (char& c : path) {
+      if (IsSeparator(c)) c = kSeparator;
+    }
+  }
+  return path;
+}
+
 std::string WithTrailingSeparator(std::string path) {
   if (path.empty() || !IsSeparator(path.back())) path.push_back(kSeparator);
   return path;

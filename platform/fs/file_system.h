@@ -254,6 +254,13 @@ class FileSystem {
 // The real disk of this platform. One process-wide instance.
 FileSystem& Default();
 
+// `path` in this platform's own spelling: on Windows every '/' (which users
+// type, and which the calls take) turned into kSeparator, so that the paths
+// a walk builds below a root given either way read with one separator; on
+// POSIX `path` unchanged. For the roots a user gives, before anything is
+// joined to them.
+std::string NativePath(std::string path);
+
 // `path` with one trailing separator, added when it has none.
 std::string WithTrailingSeparator(std::string path);
 // Everything up to and including the last separator; empty when there is none.

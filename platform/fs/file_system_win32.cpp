@@ -1,7 +1,8 @@
 // The Windows backend: directory search over FindFirstFileExW, attributes and
 // times over GetFileAttributesExW, folders over CreateDirectoryW, the copy
-// of win32_copy.cpp and the settings file's verbs of win32_replace.cpp. Every path goes through win32::LongPath, so that
-// names past 260 characters and either separator work.
+// of win32_copy.cpp and the settings file's verbs of win32_replace.cpp.
+// Every path goes through win32::LongPath, so that names past 260
+// characters and either separator work.
 #include "platform/fs/file_system_win32.h"
 
 #include "platform/fs/win32_copy.h"
@@ -33,25 +34,54 @@ HANDLE OpenForAttributes(const std::wstring& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// What a failed look at `wide` means. Windows says ERROR_PATH_NOT_FOUND both
+// for a folder on the path that is missing and for a file standing where a
+// folder on the path would be; the nearest ancestor that is there tells the
+// two apart, so that the second reads kNotFolderCode as ENOTDIR does on
+// POSIX. Either way nothing is at the path. Other codes (access denied, a
+// device not ready ...) say nothing about it.
+Look LookOfError(const std::wstring& wide, int code) {
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_INVALID_DRIVE || code == ERROR_BAD_NETPATH ||
+      code == ERROR_BAD_NET_NAME || code == kNotFolderCode) {
+    return Look::Missing(code);
+  }
+  if (code != ERROR_PATH_NOT_FOUND) return Look::Failed(code);
+  std::wstring ancestor = wide;
+  for (;;) {
+    const std::size_t cut = ancestor.find_last_of(L'\\');
+    // Stop at "\\?\" (or a share's root): nothing above is a file.
+    if (cut == std::wstring::npos || cut <= 4) return Look::Missing(code);
+    ancestor.resize(cut);
+    const DWORD attributes = ::GetFileAttributesW(ancestor.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) continue;
+      return Look::Missing(code);
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Look::Missing(code) : Look::Missing(kNotFolderCode);
+  }
+}
+
 // One look at a path, following a link (a reparse point) to what it leads to.
-std::optional<PathInfo> Look(const std::string& path) {
+Look LookAt(const std::string& path) {
   std::wstring wide;
-  if (win32::LongPath(path, wide) != 0) return std::nullopt;
+  if (const int error = win32::LongPath(path, wide)) return Look::Failed(error);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return LookOfError(wide, LastError());
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return PathInfo{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, FromFiletime(data.ftLastWriteTime),
-                    SizeOf(data.nFileSizeHigh, data.nFileSizeLow)};
+    return Look::Found(PathInfo{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                FromFiletime(data.ftLastWriteTime), SizeOf(data.nFileSizeHigh, data.nFileSizeLow)});
   }
   // The attributes above are the link's own; opening goes through it.
   const HANDLE handle = OpenForAttributes(wide);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (handle == INVALID_HANDLE_VALUE) return LookOfError(wide, LastError());
   BY_HANDLE_FILE_INFORMATION info;
   const BOOL ok = ::GetFileInformationByHandle(handle, &info);
+  const int error = ok ? 0 : LastError();
   ::CloseHandle(handle);
-  if (!ok) return std::nullopt;
-  return PathInfo{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, FromFiletime(info.ftLastWriteTime),
-                  SizeOf(info.nFileSizeHigh, info.nFileSizeLow)};
+  if (!ok) return Look::Failed(error);
+  return Look::Found(PathInfo{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                              FromFiletime(info.ftLastWriteTime), SizeOf(info.nFileSizeHigh, info.nFileSizeLow)});
 }
 
 class Win32DirectorySearch final : public DirectorySearch {
@@ -68,8 +98,13 @@ class Win32DirectorySearch final : public DirectorySearch {
 
   bool Next(DirEntry& entry) override {
     if (!pending_) {
-      // A read error ends the search like its end does.
-      if (handle_ == INVALID_HANDLE_VALUE || !::FindNextFileW(handle_, &data_)) return false;
+      if (handle_ == INVALID_HANDLE_VALUE) return false;
+      if (!::FindNextFileW(handle_, &data_)) {
+        // The end of the listing, or an error that cut it short.
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_NO_MORE_FILES) error_ = error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+        return false;
+      }
     }
     pending_ = false;
     entry.name = win32::ToUtf8(data_.cFileName);
@@ -80,9 +115,11 @@ class Win32DirectorySearch final : public DirectorySearch {
   }
 
   FolderId Id() const override { return id_; }
+  int Error() const override { return error_; }
 
  private:
   HANDLE handle_;
+  int error_ = 0;
   bool pending_;
   WIN32_FIND_DATAW data_;
   FolderId id_;
@@ -127,24 +164,15 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32DirectorySearch>(search, first, id);
   }
 
-  std::optional<bool> IsDirectoryAt(const std::string& path) override {
-    const std::optional<PathInfo> info = Look(path);
-    if (!info) return std::nullopt;
-    return info->is_directory;
-  }
-
-  std::optional<PathInfo> Info(const std::string& path) override { return Look(path); }
+  // The relative looks (OpenFolder, InfoAt) are the layer's defaults over
+  // this one: Windows has no look relative to an open folder's handle short
+  // of the native API, and the full path is what GetFileAttributesExW takes.
+  Look Info(const std::string& path) override { return LookAt(path); }
 
   int MakeFolder(const std::string& path) override {
     std::wstring wide;
     if (const int error = win32::LongPath(path, wide)) return error;
     return ::CreateDirectoryW(wide.c_str(), nullptr) ? 0 : LastError();
-  }
-
-  std::optional<FileTime> LastWriteTime(const std::string& path) override {
-    const std::optional<PathInfo> info = Look(path);
-    if (!info) return std::nullopt;
-    return info->last_write;
   }
 
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,

@@ -75,6 +75,17 @@ int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::strin
   win32::TempFile out(calls);
   if (const int error = out.Create(win32::FolderPart(to))) return error;
   if (const int error = Transfer(calls, in.get(), out.handle(), size, progress, cancel)) return error;
+  // Nobody writes the source while it is open here (no write sharing), but
+  // its times can still be set meanwhile (attribute access shares with
+  // anything), and a file system may not hold to the sharing rules: a size
+  // or last-write time other than at the start says the copy may hold no
+  // one version of the file, and it is not kept.
+  BY_HANDLE_FILE_INFORMATION after{};
+  if (!calls.GetInformation(in.get(), &after)) return LastError();
+  if (after.nFileSizeHigh != info.nFileSizeHigh || after.nFileSizeLow != info.nFileSizeLow ||
+      ::CompareFileTime(&after.ftLastWriteTime, &info.ftLastWriteTime) != 0) {
+    return kSourceChangedCode;
+  }
   // Last of all, after the final write, so that nothing moves the time on.
   if (!calls.SetTime(out.handle(), nullptr, nullptr, &info.ftLastWriteTime)) return LastError();
 

@@ -1,10 +1,14 @@
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <random>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/win32_api.h"
 #include "platform/fs/win32_path.h"
 #include "platform/profile/system_folders.h"
+
+#include <shlobj.h>  // after <windows.h>, which it needs
 
 namespace replivo::profile {
 namespace {
@@ -71,6 +75,41 @@ void OverrideProgramFolder(std::string folder) {
   } else {
     override_folder = WithSeparator(std::move(folder));
   }
+}
+
+std::string UserConfigFolder() {
+  // %APPDATA% first, as the shell sets it for every process and as a user
+  // or a test may point it elsewhere; a relative one is ignored.
+  if (const wchar_t* appdata = ::_wgetenv(L"APPDATA")) {
+    const std::wstring_view value(appdata);
+    const bool absolute = (value.size() >= 3 && value[1] == L':' && (value[2] == L'\\' || value[2] == L'/')) ||
+                          value.starts_with(L"\\\\");
+    if (absolute) return WithSeparator(fs::win32::ToUtf8(value));
+  }
+  wchar_t* known = nullptr;
+  std::string folder;
+  if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known) == S_OK && known != nullptr) {
+    folder = WithSeparator(fs::win32::ToUtf8(known));
+  }
+  ::CoTaskMemFree(known);
+  return folder;
+}
+
+bool FolderAcceptsNewFiles(const std::string& folder) {
+  // Windows has no cheap question for it (the folder's read-only attribute
+  // forbids nothing; ACLs, read-only media and locked-down program folders
+  // do), so a file is made there and goes again when its handle closes.
+  if (folder.empty() || !fs::Default().FolderExists(folder)) return false;
+  std::wstring wide;
+  if (fs::win32::LongPath(folder, wide) != 0) return false;
+  if (wide.back() != L'\\') wide.push_back(L'\\');
+  std::random_device device;
+  wide += L".replivo-probe-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(device()) + L".tmp";
+  const HANDLE probe = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(probe);
+  return true;
 }
 
 std::string WindowsFolder() {

@@ -174,6 +174,54 @@ TEST_F(Win32FileSystemTest, RefusesWhatIsNoFileAndASourceBeingWritten) {
   EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"busy"}));
 }
 
+// What may still change while the source is open without write sharing:
+// its times (attribute access shares with anything). A copy over such a
+// change is not kept; the same copy with the source left alone is.
+TEST_F(Win32FileSystemTest, ASourceWhoseTimeChangesDuringItsCopyIsNotKept) {
+  test::WriteFile(tmp / "src", test::Pattern(3 * kWin32CopyChunk, 5));
+  test::SetModificationTime(tmp / "src", 1'600'000'000, 0);
+  test::WriteFile(tmp / "dst", "old");
+  std::wstring wide;
+  ASSERT_EQ(win32::LongPath(tmp / "src", wide), 0);
+  calls.SetHook([&](Win32Call call, const wchar_t*) {
+    if (call != Win32Call::kRead || calls.Count(Win32Call::kRead) != 2) return;
+    const HANDLE toucher = ::CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(toucher, INVALID_HANDLE_VALUE) << ::GetLastError();
+    const FILETIME later = ToFiletime(FileTime{1'600'000'060, 0});
+    EXPECT_TRUE(::SetFileTime(toucher, nullptr, nullptr, &later));
+    ::CloseHandle(toucher);
+  });
+  EXPECT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", nullptr, nullptr), kSourceChangedCode);
+  calls.SetHook(nullptr);
+  EXPECT_EQ(test::ReadFile(tmp / "dst"), "old");
+  EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"dst", "src"})) << "no temporary file left";
+  EXPECT_EQ(disk->CopyFile(tmp / "src", tmp / "dst", nullptr, nullptr), 0);
+  EXPECT_EQ(test::ReadFile(tmp / "dst"), test::ReadFile(tmp / "src"));
+}
+
+// Windows says ERROR_PATH_NOT_FOUND for a missing folder on the path and
+// for a file standing where a folder would be; the look tells them apart.
+TEST_F(Win32FileSystemTest, ALookBelowAFileIsNotAFolderAndBelowAMissingFolderIsMissing) {
+  test::WriteFile(tmp / "file", "x");
+  const Look below_file = disk->Info(tmp / "file" + "\\deeper\\x.txt");
+  EXPECT_TRUE(below_file.missing());
+  EXPECT_EQ(below_file.error, kNotFolderCode);
+  const Look below_missing = disk->Info(tmp / "gone" + "\\deeper\\x.txt");
+  EXPECT_TRUE(below_missing.missing());
+  EXPECT_TRUE(IsNotFound(below_missing.error)) << below_missing.error;
+  const Look missing = disk->Info(tmp / "gone");
+  EXPECT_TRUE(missing.missing());
+  EXPECT_TRUE(IsNotFound(missing.error));
+  // A folder in the way of a file, and a file in the way of a folder, as
+  // the pass meets them.
+  test::MakeFolder(tmp / "folder");
+  EXPECT_EQ(disk->CopyFile(tmp / "file", tmp / "folder", nullptr, nullptr), kIsFolderCode);
+  EXPECT_EQ(disk->MakeFolder(tmp / "file"), kExistsCode);
+  EXPECT_EQ(disk->MakeFolder(tmp / "folder"), kExistsCode);
+}
+
 TEST_F(Win32FileSystemTest, CancelBeforeDuringAndFromAnotherThreadLeavesTheDestination) {
   const std::string content = test::Pattern(4 * kWin32CopyChunk, 7);
   test::WriteFile(tmp / "src", content);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,24 +28,64 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The program folder is a temporary one that takes new files.
 class FilePathRuleWin32 : public ::testing::Test {
  protected:
-  void SetUp() override { OverrideProgramFolder("C:\\Program Files\\Replivo"); }
-  void TearDown() override { OverrideProgramFolder(""); }
+  void SetUp() override { OverrideProgramFolder(program_.path()); }
+  void TearDown() override {
+    OverrideProgramFolder("");
+    if (saved_appdata_) _putenv_s("APPDATA", saved_appdata_->c_str());
+  }
+  // Points %APPDATA% at `value` for the test.
+  void SetAppData(const std::string& value) {
+    if (!saved_appdata_) saved_appdata_ = Env("APPDATA");
+    _putenv_s("APPDATA", value.c_str());
+  }
+
+  fs::test::TempFolder program_{"replivo-program"};
+  std::optional<std::string> saved_appdata_;
 };
 
 TEST_F(FilePathRuleWin32, EitherSeparatorMakesAPathAndABareNameGoesBesideTheProgram) {
+  const std::string beside = program_.path() + "\\";
   const struct {
     const char* name;
     std::string file_name, path;
   } cases[] = {
-      {"bare name", "Setings.ini", "C:\\Program Files\\Replivo\\Setings.ini"},
+      {"bare name", "Setings.ini", beside + "Setings.ini"},
       {"backslash", "conf\\Setings.ini", "conf\\Setings.ini"},
       {"slash", "conf/Setings.ini", "conf/Setings.ini"},
       {"absolute", "D:\\x.ini", "D:\\x.ini"},
-      {"case-sensitive marker", "%WINDIR%x.ini", "C:\\Program Files\\Replivo\\%WINDIR%x.ini"},
+      {"case-sensitive marker", "%WINDIR%x.ini", beside + "%WINDIR%x.ini"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProfilePath(c.file_name), c.path) << c.name;
+}
+
+// A program folder that takes no new file (here: one that is not there)
+// sends a bare name to %APPDATA%\replivo\; a relative %APPDATA% is no
+// folder, and the roaming application-data folder stands in for it.
+TEST_F(FilePathRuleWin32, ABareNameGoesToTheUsersAppDataWhenTheProgramFolderTakesNoFile) {
+  OverrideProgramFolder(program_.path() + "\\gone");
+  fs::test::TempFolder appdata("replivo-appdata");
+  SetAppData(appdata.path());
+  EXPECT_EQ(ProfilePath("Setings.ini"), appdata.path() + "\\replivo\\Setings.ini");
+  EXPECT_EQ(UserConfigFolder(), appdata.path() + "\\");
+
+  SetAppData("relative\\appdata");
+  const std::string roaming = UserConfigFolder();
+  ASSERT_GE(roaming.size(), 3u);
+  EXPECT_EQ(roaming[1], ':') << roaming;
+  EXPECT_EQ(roaming.back(), '\\');
+  EXPECT_EQ(ProfilePath("Setings.ini"), roaming + "replivo\\Setings.ini");
+}
+
+TEST_F(FilePathRuleWin32, AFolderAcceptsNewFilesWhenOneCanBeMadeThereAndKeepsNoneOfIt) {
+  EXPECT_TRUE(FolderAcceptsNewFiles(program_.path()));
+  EXPECT_TRUE(fs::test::TreeOf(program_.path(), true).empty()) << "the probe is gone";
+  EXPECT_FALSE(FolderAcceptsNewFiles(program_.path() + "\\gone"));
+  fs::test::WriteFileMakingFolders(program_.path() + "\\file", "x");
+  EXPECT_FALSE(FolderAcceptsNewFiles(program_.path() + "\\file"));
+  EXPECT_FALSE(FolderAcceptsNewFiles(""));
 }
 
 TEST_F(FilePathRuleWin32, MarkersAreTheWindowsSystemAndTemporaryFolders) {
