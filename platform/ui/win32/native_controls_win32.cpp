@@ -325,16 +325,18 @@ class Win32ProgressBar final : public ControlOf<ui::ProgressBar> {
 };
 
 // The panel (a window of our own that paints its parent's background) holds
-// the caption and the edit part; the browse button is a child of the edit
-// part, at its right end inside the edge.
+// the caption, the edit part and the browse button, which lies over the edit
+// part's right end inside its edge (a sibling above it: the edit control
+// paints over windows of its own).
 class Win32CaptionedEdit final : public ControlOf<ui::CaptionedEdit> {
  public:
   explicit Win32CaptionedEdit(ui::Form& form) {
     if (Create(form, PlainWindowClass(), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT) == nullptr) return;
     part_.background.Set(0xFF000005u);
     caption_ = MakeChild(window_, WC_STATICW, SS_LEFT | SS_NOPREFIX, 0);
-    edit_ = MakeChild(window_, WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE);
-    browse_ = MakeChild(edit_, WC_BUTTONW, BS_PUSHBUTTON | BS_ICON, 0);
+    edit_ = MakeChild(window_, WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS, WS_EX_CLIENTEDGE);
+    browse_ = MakeChild(window_, WC_BUTTONW, BS_PUSHBUTTON | BS_ICON | WS_CLIPSIBLINGS, 0);
+    ::SetWindowPos(browse_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (HWND part : {caption_, edit_, browse_}) Subclass(part);
     AttachPart(caption_, &caption_part_);
     AttachPart(edit_, &part_);
@@ -428,8 +430,10 @@ class Win32CaptionedEdit final : public ControlOf<ui::CaptionedEdit> {
     ::MoveWindow(edit_, 0, text.cy, box.right, std::max(0, static_cast<int>(box.bottom - text.cy)), TRUE);
     RECT inside{};
     ::GetClientRect(edit_, &inside);
+    POINT origin{0, 0};
+    ::MapWindowPoints(edit_, window_, &origin, 1);
     const int width = browse_visible_ ? std::max(kMinBrowseWidth, static_cast<int>(box.bottom - text.cy)) : 0;
-    ::MoveWindow(browse_, inside.right - width, 0, width, inside.bottom, TRUE);
+    ::MoveWindow(browse_, origin.x + inside.right - width, origin.y, width, inside.bottom, TRUE);
     ::ShowWindow(browse_, browse_visible_ ? SW_SHOWNA : SW_HIDE);
     ::SendMessageW(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width));
   }

@@ -246,12 +246,13 @@ TEST_F(ControlsTest, ACaptionedEditHasItsCaptionAboveAndTheBrowseButtonInsideIts
   EXPECT_NE(Style(edit) & WS_TABSTOP, 0);
   EXPECT_EQ(Style(edit) & (ES_MULTILINE | ES_READONLY | ES_PASSWORD), 0);
 
-  // The button: the edit part's child, max(24, height - caption) wide, as
-  // high as the inside, at the right end; the text keeps clear of it.
+  // The button: over the edit part, max(24, height - caption) wide, as high
+  // as the inside, at its right end; the text keeps clear of it.
   const int width = std::max(24, 34 - static_cast<int>(text.cy));
   RECT inside{};
   ::GetClientRect(edit, &inside);
-  EXPECT_EQ(::GetParent(browse), edit);
+  EXPECT_NE(Style(browse) & WS_VISIBLE, 0);
+  EXPECT_EQ(::GetWindow(browse, GW_HWNDFIRST), browse) << "above the edit part";
   EXPECT_EQ(Box(ClientRectIn(browse, edit)), (std::vector<int>{inside.right - width, 0, width, inside.bottom}));
   EXPECT_EQ(HIWORD(::SendMessageW(edit, EM_GETMARGINS, 0, 0)), width);
   EXPECT_EQ(Style(browse) & WS_TABSTOP, 0);
