@@ -12,6 +12,9 @@ PACKAGE_PACKAGES=(dpkg-dev)
 TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools)
 # The Windows cross-build (mingw-w64, posix threads) and wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
+# The Windows window under wine needs an X display: a virtual one, a window
+# manager for the frames, and the tools that look at it and drive it.
+DISPLAY_PACKAGES=(xvfb openbox x11-utils xdotool imagemagick)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -58,4 +61,29 @@ wine_start() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -p
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+}
+
+# display_start: starts Xvfb on the first free display number from 90 on
+# and openbox on it, and exports DISPLAY. display_stop ends both.
+DISPLAY_PIDS=()
+display_start() {
+  local number=90
+  while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do number=$((number + 1)); done
+  Xvfb ":${number}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  DISPLAY_PIDS+=("$!")
+  export DISPLAY=":${number}"
+  local tries=0
+  until xdpyinfo >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || { echo "Xvfb did not start on $DISPLAY" >&2; return 1; }
+    sleep 0.1
+  done
+  openbox >/dev/null 2>&1 &
+  DISPLAY_PIDS+=("$!")
+}
+display_stop() {
+  local pid
+  for pid in "${DISPLAY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${DISPLAY_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  DISPLAY_PIDS=()
 }

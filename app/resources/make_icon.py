@@ -8,7 +8,10 @@ side, y growing down):
 - PNGs (32-bit RGBA), every pixel sampled n x n times against the shapes:
   app/resources/ASMA/replivo-48.png, -32.png, -16.png (the window's icon), and
   dist/icons/hicolor/NxN/apps/replivo.png for N = 16 ... 256 (the icon theme);
-- an SVG of the same shapes: dist/icons/hicolor/scalable/apps/replivo.svg.
+- an SVG of the same shapes: dist/icons/hicolor/scalable/apps/replivo.svg;
+- the Windows icon group "ASMA": app/resources/replivo.ico, the window's three
+  sizes as 32-bit images with their alpha (the form every Windows version
+  reads, not PNG-in-ICO), for app/resources/replivo.rc.
 
 Only the standard library is used, so the files can be made on any machine;
 they are kept in the repository, and the output is the same on every run.
@@ -172,6 +175,30 @@ def png(size, pixels):
             chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
 
 
+def ico(images):
+    """An .ico file of (size, rows) pairs, rows as render() gives them: each
+    image a BITMAPINFOHEADER, the BGRA pixels bottom row first, and an AND
+    mask (all clear: the alpha decides) padded to whole 32-bit words."""
+    entries = []
+    bodies = []
+    offset = 6 + 16 * len(images)
+    for size, rows in images:
+        stride = 1 + 4 * size
+        xor = bytearray()
+        for py in reversed(range(size)):
+            row = rows[py * stride + 1:(py + 1) * stride]
+            for px in range(size):
+                r, g, b, a = row[4 * px:4 * px + 4]
+                xor += bytes((b, g, r, a))
+        mask_stride = ((size + 31) // 32) * 4
+        body = (struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(xor) + mask_stride * size,
+                            0, 0, 0, 0) + bytes(xor) + bytes(mask_stride * size))
+        entries.append(struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(body), offset))
+        bodies.append(body)
+        offset += len(body)
+    return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(bodies)
+
+
 def svg():
     defs = []
     body = [shape.svg(paint.svg_fill(defs)) for shape, paint in LAYERS]
@@ -189,10 +216,13 @@ def write(path, data):
 
 def main():
     drawn = {}
+    rendered = {}
     for size in sorted(set(WINDOW_SIZES + THEME_SIZES)):
-        drawn[size] = png(size, render(size))
+        rendered[size] = render(size)
+        drawn[size] = png(size, rendered[size])
     for size in WINDOW_SIZES:
         write(os.path.join(HERE, "ASMA", "replivo-%d.png" % size), drawn[size])
+    write(os.path.join(HERE, "replivo.ico"), ico([(size, rendered[size]) for size in WINDOW_SIZES]))
     theme = os.path.join(ROOT, "dist", "icons", "hicolor")
     for size in THEME_SIZES:
         write(os.path.join(theme, "%dx%d" % (size, size), "apps", "replivo.png"), drawn[size])

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/tests/layout_table.h"
 #include "app/tests/scheme_fixture.h"
 #include "platform/ui/qt/captioned_edit.h"
 #include "platform/ui/centring.h"
@@ -29,24 +30,25 @@
 namespace replivo::testing {
 namespace {
 
-constexpr std::uint32_t kButtonFace = 0xFF00000Fu;
-constexpr std::uint32_t kWindowBackground = 0xFF000005u;
-constexpr std::uint32_t kButtonShadow = 0xFF000010u;
-
 using LayoutTest = SchemeTest;
 
+// A row of the layout table (layout_table.h) with the Qt widgets that show
+// it: the control's widget, and the widget and palette role that show its
+// colour.
 struct ControlRow {
   const char* name;
   QWidget* widget;
-  QRect geometry;  // in the window's client area
-  QString text;    // what the control shows
-  // The colour setting and the palette role that shows it.
   QWidget* coloured;
   QPalette::ColorRole role;
-  std::uint32_t colour;
-  // The 3-D look: a sunken edge on the control (or its edit part).
-  bool sunken;
 };
+
+const LayoutRow& TableRow(const char* name) {
+  for (const LayoutRow& row : kMainWindowLayout) {
+    if (std::string(row.name) == name) return row;
+  }
+  ADD_FAILURE() << name << " is not in the table";
+  return kMainWindowLayout[0];
+}
 
 QString ShownText(QWidget* widget) {
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text();
@@ -69,33 +71,28 @@ TEST_F(LayoutTest, EveryControlStandsWhereItBelongsWithItsTextColourAndLook) {
   TClassMainForm_5A05D00& s = Build();
   const QSize caption = LabelOf(*s.ErrorCaption)->fontMetrics().size(0, QStringLiteral("Error"));
   const std::vector<ControlRow> rows = {
-      {"SourceEdit", WidgetOf(*s.SourceEdit), {10, 5, 300, 34}, QStringLiteral("Источник:|"),
-       EditOf(*s.SourceEdit), QPalette::Base, kWindowBackground, true},
-      {"DestEdit", WidgetOf(*s.DestEdit), {10, 45, 300, 34}, QStringLiteral("Приёмник:|"),
-       EditOf(*s.DestEdit), QPalette::Base, kWindowBackground, true},
-      {"TotalProgress", WidgetOf(*s.TotalProgress), {10, 85, 300, 18}, QString(),
-       WidgetOf(*s.TotalProgress), QPalette::Window, kButtonFace, false},
-      {"FileProgress", WidgetOf(*s.FileProgress), {10, 110, 300, 18}, QString(),
-       WidgetOf(*s.FileProgress), QPalette::Window, kButtonFace, false},
-      {"FileNamesLabel", WidgetOf(*s.FileNamesLabel), {10, 135, 300, 30}, QString(),
-       WidgetOf(*s.FileNamesLabel), QPalette::Window, 0x00F0FBFFu, false},
-      {"ErrorCaption", WidgetOf(*s.ErrorCaption), {QPoint(10, 175), caption}, QStringLiteral("Error"),
-       WidgetOf(*s.ErrorCaption), QPalette::Window, kButtonFace, false},
-      {"ErrorMemo", WidgetOf(*s.ErrorMemo), {10, 190, 300, 100}, QString(),
-       EditOf(*s.ErrorMemo), QPalette::Base, kWindowBackground, true},
-      {"CancelButton", WidgetOf(*s.CancelButton), {10, 300, 70, 20}, QStringLiteral("Cancel"),
-       ButtonOf(*s.CancelButton), QPalette::Button, kButtonFace, false},
-      {"CopyButton", WidgetOf(*s.CopyButton), {240, 300, 70, 20}, QStringLiteral("Copy"),
-       ButtonOf(*s.CopyButton), QPalette::Button, kButtonFace, false},
+      {"SourceEdit", WidgetOf(*s.SourceEdit), EditOf(*s.SourceEdit), QPalette::Base},
+      {"DestEdit", WidgetOf(*s.DestEdit), EditOf(*s.DestEdit), QPalette::Base},
+      {"TotalProgress", WidgetOf(*s.TotalProgress), WidgetOf(*s.TotalProgress), QPalette::Window},
+      {"FileProgress", WidgetOf(*s.FileProgress), WidgetOf(*s.FileProgress), QPalette::Window},
+      {"FileNamesLabel", WidgetOf(*s.FileNamesLabel), WidgetOf(*s.FileNamesLabel), QPalette::Window},
+      {"ErrorCaption", WidgetOf(*s.ErrorCaption), WidgetOf(*s.ErrorCaption), QPalette::Window},
+      {"ErrorMemo", WidgetOf(*s.ErrorMemo), EditOf(*s.ErrorMemo), QPalette::Base},
+      {"CancelButton", WidgetOf(*s.CancelButton), ButtonOf(*s.CancelButton), QPalette::Button},
+      {"CopyButton", WidgetOf(*s.CopyButton), ButtonOf(*s.CopyButton), QPalette::Button},
   };
+  ASSERT_EQ(rows.size(), std::size(kMainWindowLayout));
   const int pixels = ui::FontPixelHeight(8, ui::PrimaryScreenDpi());
   for (const ControlRow& row : rows) {
     SCOPED_TRACE(row.name);
+    const LayoutRow& expected = TableRow(row.name);
+    const QRect geometry = expected.width == 0 ? QRect(QPoint(expected.left, expected.top), caption)
+                                               : QRect(expected.left, expected.top, expected.width, expected.height);
     EXPECT_EQ(row.widget->parentWidget(), WindowOf(*s.MainForm));
-    EXPECT_EQ(row.widget->geometry(), row.geometry);
-    EXPECT_EQ(ShownText(row.widget), row.text);
-    EXPECT_EQ(row.coloured->palette().color(QPalette::Active, row.role), ui::qt::DecodeColour(row.colour));
-    EXPECT_EQ(Sunken(row.widget), row.sunken);
+    EXPECT_EQ(row.widget->geometry(), geometry);
+    EXPECT_EQ(ShownText(row.widget), QString::fromUtf8(expected.text));
+    EXPECT_EQ(row.coloured->palette().color(QPalette::Active, row.role), ui::qt::DecodeColour(expected.colour));
+    EXPECT_EQ(Sunken(row.widget), expected.sunken);
     // 8 points at the screen's dpi, regular, black, its own font.
     const QFont font = row.widget->font();
     EXPECT_EQ(font.pixelSize(), pixels);
@@ -181,7 +178,7 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredAndTallerByTheStatusBar) {
 
   StartMainForm();
   ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Replivo v1.0 test"));
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8(kMainWindowCaption));
 
   // Offscreen there is no frame: the client area takes the outer size, and
   // the status bar lies below it.
@@ -189,8 +186,8 @@ TEST_F(LayoutTest, TheWindowIsFixedCentredAndTallerByTheStatusBar) {
   const int bar = WidgetOf(*s.StatusLine)->height();
   EXPECT_GT(bar, 0);
   EXPECT_EQ(window->ClientSize(),
-            QSize(329 - frame.left() - frame.right(), 356 - frame.top() - frame.bottom()));
-  EXPECT_EQ(window->frameGeometry().size(), QSize(329, 356 + bar));
+            QSize(kMainWindowWidth - frame.left() - frame.right(), kMainWindowHeight - frame.top() - frame.bottom()));
+  EXPECT_EQ(window->frameGeometry().size(), QSize(kMainWindowWidth, kMainWindowHeight + bar));
   EXPECT_EQ(WidgetOf(*s.StatusLine)->geometry(), QRect(0, window->ClientSize().height(), window->width(), bar));
 
   // Fixed frame: minimise and close, no maximise, not resizable.
