@@ -32,8 +32,11 @@ std::int32_t StampOf(const std::optional<fs::FileTime>& time) {
   if (!time) return -1;
   constexpr std::int64_t kDay = 86400;
   const std::int64_t seconds = time->seconds;
-  const std::int64_t days = seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
-  const std::int64_t of_day = seconds - days * kDay;
+  // Floor division and its remainder, written so that nothing overflows,
+  // not even for the smallest value.
+  const std::int64_t rest = seconds % kDay;
+  const std::int64_t days = seconds / kDay - (rest < 0 ? 1 : 0);
+  const std::int64_t of_day = rest < 0 ? rest + kDay : rest;
   const Date utc = DateOfDay(days);
   if (utc.year < 1980 || utc.year > 2107) return -1;
   const auto hour = static_cast<std::uint32_t>(of_day / 3600);
