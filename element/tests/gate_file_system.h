@@ -6,10 +6,12 @@
 // that reach the disk.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/file_system_wrapper.h"
@@ -61,6 +63,12 @@ class GateFileSystem final : public fs::FileSystemWrapper {
     std::lock_guard lock(mutex_);
     return searches_;
   }
+  // Searches so far of folders whose path begins with `prefix`.
+  int SearchesBelow(const std::string& prefix) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(searched_.begin(), searched_.end(),
+                                          [&](const std::string& folder) { return folder.starts_with(prefix); }));
+  }
   int Copies() const {
     std::lock_guard lock(mutex_);
     return copies_;
@@ -70,6 +78,7 @@ class GateFileSystem final : public fs::FileSystemWrapper {
     {
       std::unique_lock lock(mutex_);
       ++searches_;
+      searched_.push_back(folder);
       if (!gated_.empty() && Trim(folder) == gated_) {
         gated_.clear();
         waiting_ = true;
@@ -113,6 +122,7 @@ class GateFileSystem final : public fs::FileSystemWrapper {
   bool copy_waiting_ = false;
   bool copy_released_ = false;
   int searches_ = 0;
+  std::vector<std::string> searched_;
   int copies_ = 0;
 };
 

@@ -186,12 +186,14 @@ TEST_F(ElementThreading, ShutdownDuringTheScanEndsTheRun) {
   ASSERT_TRUE(disk.WaitAtGate());
   // Returns while the worker still waits at the gate: it never waits itself.
   element.Shutdown();
-  const int searches = disk.Searches();
+  // The source walk's; the destination's count runs on a thread of its own,
+  // and its one search may have been let through just before the shutdown.
+  const int source_searches = disk.SearchesBelow(tree.Path("S"));
   EXPECT_EQ(out.Lines(), Lines{});
   disk.OpenGate();
   JoinWorker();
 
-  EXPECT_EQ(disk.Searches(), searches) << "no folder was opened after the shutdown";
+  EXPECT_EQ(disk.SearchesBelow(tree.Path("S")), source_searches) << "no source folder was opened after the shutdown";
   EXPECT_EQ(disk.Copies(), 0);
   EXPECT_EQ(out.Lines(), (Lines{"onEnd 0", "onStart 1", "onEnd 0", "onFileNames \"\"",
                                 "onProgress 0"}));
