@@ -55,6 +55,10 @@ class FontTextMeasurer final : public host::TextMeasurer {
   // measurement. When given, it equals that measurement.
   std::optional<int> SummedWidth(std::string_view text);
 
+  // The summed advance of `text` in 1/64 pixel, when SummedWidth gives one.
+  std::optional<std::int64_t> Units(std::string_view text) override;
+  int RoundUnits(std::int64_t units) const override;
+
  private:
   // Table entries: an advance in 1/64 pixel, or one of these.
   static constexpr std::int32_t kNotMeasured = -1;
