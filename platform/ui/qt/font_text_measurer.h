@@ -6,8 +6,9 @@
 // characters' advances, rounded once, as a plain device-context measurement
 // gives it. The width is independent of any window that shows the text.
 //
-// Speed: the path shortening measures both paths of every file once per cut,
-// so whole-text layout would dominate a pass over many small files. For
+// Speed: the path shortening measures both paths of every file (each piece
+// once, summed through Units), so whole-text layout would dominate a pass
+// over many small files. For
 // texts made only of characters whose advances simply add up (printable
 // Latin, Greek and Cyrillic letters, digits, punctuation and spaces; no
 // combining marks, no controls, nothing beyond U+07FF) the width is summed
