@@ -108,6 +108,7 @@ std::size_t PassPlan::Claim(std::size_t most) {
     slot.run_end = end;
     slot.by_pass = false;
     slot.reports.clear();
+    slot.reported.store(0, std::memory_order_relaxed);
     slot.relayed = 0;
     slot.live.store(false, std::memory_order_relaxed);
     slot.paths_ready.store(false, std::memory_order_relaxed);
@@ -174,6 +175,7 @@ void PassPlan::WaitForEarlier(const Slot& slot) {
 }
 
 void PassPlan::RelayReports(Slot& slot, const Relay& relay) {
+  if (slot.reported.load() == slot.relayed) return;
   std::vector<Report> reports;
   {
     std::lock_guard lock(slot.reports_mutex);
@@ -200,10 +202,14 @@ const PassFile& PassPlan::Turn(std::size_t index) {
     FillPaths(index, index + 1);
     return SlotOf(index).file;
   }
-  // One wake-up for each claim: the worker woken claims (next_ moves) and
-  // wakes the next one itself while there is room.
-  if (workers_waiting_.load() > 0 && next_.load() != woken_at_ && MayClaim()) {
-    woken_at_ = next_.load();
+  // One wake-up for each claim, once a quarter of the window is free: the
+  // worker woken claims (next_ moves) and wakes the next one itself while
+  // there is room. next_ never passes the window's end, so the room is
+  // never negative.
+  const std::size_t next = next_.load();
+  if (workers_waiting_.load() > 0 && next != woken_at_ && index + kWindow - next >= std::min(kWakeRoom, count_ - next) &&
+      MayClaim()) {
+    woken_at_ = next;
     std::lock_guard lock(mutex_);
     workers_wake_.notify_one();
   }
@@ -284,6 +290,7 @@ void PassPlan::Work(int thread) {
         {
           std::lock_guard report_lock(slot.reports_mutex);
           slot.reports.push_back(Report{total, copied});
+          slot.reported.store(slot.reports.size());
         }
         // The last report is followed by the file's end, which wakes the
         // pass anyway.

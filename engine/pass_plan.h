@@ -120,6 +120,9 @@ class PassPlan {
     std::mutex reports_mutex;
     std::vector<Report> reports;
     std::size_t relayed = 0;        // reports already handed to the pass's relay
+    // reports.size(), stored after each report is added: the pass looks
+    // here without the lock and takes it only when there are new ones.
+    std::atomic<std::size_t> reported{0};
     std::atomic<bool> live{false};  // reports of a copy still running wait to be relayed
   };
   // The last claimed file of a fold key (kNone: an empty entry).
@@ -131,6 +134,10 @@ class PassPlan {
   // The pass waits for the rest of the run at its turn, at most this many
   // files, rather than for each file: one wake-up for many files.
   static constexpr std::size_t kBatch = kRun;
+  // The pass wakes a waiting worker only once this much room is free ahead
+  // (or all that is left): a worker woken claims and wakes the next itself,
+  // so the pass pays one wake-up for many runs instead of one for each.
+  static constexpr std::size_t kWakeRoom = kWindow / 4;
 
   Slot& SlotOf(std::size_t index) { return slots_[index % kWindow]; }
   bool Finished(std::size_t index) {

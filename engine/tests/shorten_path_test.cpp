@@ -1,6 +1,9 @@
 #include "engine/shorten_path.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,43 @@ TEST(ShortenPath, MeasuresWithTheContextWhenThereIsOne) {
   EXPECT_EQ(ShortenPath(Native("/home/ann/f.txt"), &measurer, 99), Native(".../f.txt"));
   EXPECT_EQ(TextWidth(&measurer, "abc"), 30);
   EXPECT_EQ(TextWidth(nullptr, "abc"), 3);
+}
+
+// A measurer whose widths add up in 1/64 pixel and are rounded once over
+// the whole text, with uneven advances so that rounding pieces separately
+// would go wrong; '~' cannot be summed, so texts holding it are measured
+// whole only. Widths summed from pieces must equal whole-text widths.
+struct FractionalAdvances final : host::TextMeasurer {
+  bool sums = true;
+  static std::int64_t Advance(char c) { return 300 + (static_cast<unsigned char>(c) * 37) % 200; }
+  int Width(std::string_view text) override {
+    std::int64_t sum = 0;
+    for (const char c : text) sum += Advance(c);
+    return RoundUnits(sum);
+  }
+  std::optional<std::int64_t> Units(std::string_view text) override {
+    if (!sums || text.find('~') != std::string_view::npos) return std::nullopt;
+    std::int64_t sum = 0;
+    for (const char c : text) sum += Advance(c);
+    return sum;
+  }
+  int RoundUnits(std::int64_t units) const override { return static_cast<int>((units + 32) / 64); }
+};
+
+TEST(ShortenPath, SummedWidthsCutLikeWholeTextWidths) {
+  FractionalAdvances summing;
+  FractionalAdvances whole;
+  whole.sums = false;
+  for (const char* path : {"/home/ann/Dir/Sub/file.txt", "/work/bench/small-100000/d01/d02/f000123.dat",
+                           "rel/dir/sub/f", "/.../x/.../y/f", "/a/.../b/", "/x/y/", "/f", "name-only",
+                           "/home/~ann/Dir/f.txt", "/home/ann/f~1.txt", "C:/Program Files/Dir/Sub/file.txt",
+                           "//two//separators/f", "/d\xc3\xa9j\xc3\xa0/f"}) {
+    const std::string native = Native(path);
+    for (int width = -1; width <= whole.Width(native) + 1; ++width) {
+      EXPECT_EQ(ShortenPath(native, &summing, width), ShortenPath(native, &whole, width))
+          << native << " at width " << width;
+    }
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // own Host at start-up, before any engine exists, and removes it at the end.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace replivo::host {
@@ -19,6 +21,14 @@ class TextMeasurer {
   virtual ~TextMeasurer() = default;
   // The width of `text` in pixels.
   virtual int Width(std::string_view text) = 0;
+  // For measurers whose widths add up (path shortening measures many texts
+  // that share their pieces): the width of `text` in the measurer's own
+  // fractions of a pixel, such that the units of a concatenation are the sum
+  // of its parts' units and Width(text) == RoundUnits(units). Nothing when
+  // `text` cannot be summed so; only Width tells its width then. By default
+  // nothing is summed.
+  virtual std::optional<std::int64_t> Units(std::string_view /*text*/) { return std::nullopt; }
+  virtual int RoundUnits(std::int64_t units) const { return static_cast<int>(units); }
 };
 
 class Host {

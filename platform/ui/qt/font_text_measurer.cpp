@@ -45,6 +45,17 @@ int FontTextMeasurer::Width(std::string_view text) {
 }
 
 std::optional<int> FontTextMeasurer::SummedWidth(std::string_view text) {
+  const std::optional<std::int64_t> units = Units(text);
+  if (!units) return std::nullopt;
+  return RoundUnits(*units);
+}
+
+int FontTextMeasurer::RoundUnits(std::int64_t units) const {
+  // Rounded as a whole text's advance is: to the nearest pixel, halves up.
+  return static_cast<int>((units + 32) / 64);
+}
+
+std::optional<std::int64_t> FontTextMeasurer::Units(std::string_view text) {
   std::int64_t sum = 0;  // 1/64 pixel
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
@@ -69,8 +80,7 @@ std::optional<int> FontTextMeasurer::SummedWidth(std::string_view text) {
     if (advance < 0) return std::nullopt;
     sum += advance;
   }
-  // Rounded as a whole text's advance is: to the nearest pixel, halves up.
-  return static_cast<int>((sum + 32) / 64);
+  return sum;
 }
 
 std::int32_t FontTextMeasurer::Advance(char32_t code_point) {

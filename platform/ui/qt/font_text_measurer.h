@@ -6,8 +6,9 @@
 // characters' advances, rounded once, as a plain device-context measurement
 // gives it. The width is independent of any window that shows the text.
 //
-// Speed: the path shortening measures both paths of every file once per cut,
-// so whole-text layout would dominate a pass over many small files. For
+// Speed: the path shortening measures both paths of every file (each piece
+// once, summed through Units), so whole-text layout would dominate a pass
+// over many small files. For
 // texts made only of characters whose advances simply add up (printable
 // Latin, Greek and Cyrillic letters, digits, punctuation and spaces; no
 // combining marks, no controls, nothing beyond U+07FF) the width is summed
@@ -54,6 +55,10 @@ class FontTextMeasurer final : public host::TextMeasurer {
   // text holds a character (or a byte sequence) that takes the whole-text
   // measurement. When given, it equals that measurement.
   std::optional<int> SummedWidth(std::string_view text);
+
+  // The summed advance of `text` in 1/64 pixel, when SummedWidth gives one.
+  std::optional<std::int64_t> Units(std::string_view text) override;
+  int RoundUnits(std::int64_t units) const override;
 
  private:
   // Table entries: an advance in 1/64 pixel, or one of these.
