@@ -1,28 +1,16 @@
 #include "cli/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/host/terminal.h"
 
 namespace replivo::cli {
 namespace {
+
+using host::WriteAll;
 
 // Carriage return, then erase to the end of the line.
 constexpr std::string_view kEraseLine = "\r\x1b[K";
 
 }  // namespace
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 Console::Console(int out_fd, int err_fd, bool live)
     : out_fd_(out_fd), err_fd_(err_fd), live_(live), erase_(kEraseLine) {}

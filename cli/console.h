@@ -50,8 +50,4 @@ class Console {
   std::string buffer_;
 };
 
-// Writes all of `data` to `fd`, retrying after signals and partial writes.
-// False when the fd refused (the error is dropped).
-bool WriteAll(int fd, std::string_view data);
-
 }  // namespace replivo::cli
