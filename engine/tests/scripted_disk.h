@@ -86,7 +86,8 @@ class FailingDisk : public SortedDisk {
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     ++copies;
-    const std::string name = source.substr(source.rfind('/') + 1);
+    // The last name, whichever separator the path was joined with.
+    const std::string name(std::find_if(source.rbegin(), source.rend(), fs::IsSeparator).base(), source.end());
     for (const auto& [failing, code] : copy_failures) {
       if (failing == name) return code;
     }

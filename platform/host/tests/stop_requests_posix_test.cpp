@@ -39,9 +39,10 @@ TEST(StopRequestsThreading, EachSignalToTheProcessIsOneCallOnTheWatchersThread) 
       received.threads.push_back(std::this_thread::get_id());
       received.changed.notify_all();
     });
+    std::size_t sent = 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       ASSERT_EQ(kill(getpid(), signal), 0);
-      ASSERT_TRUE(received.WaitFor(received.signals.size() + 1)) << "signal " << signal;
+      ASSERT_TRUE(received.WaitFor(++sent)) << "signal " << signal;
     }
     // The watcher's own wake-up, sent from outside, is passed over.
     ASSERT_EQ(kill(getpid(), SIGUSR2), 0);
@@ -65,6 +66,10 @@ TEST(StopRequestsThreading, EachSignalToTheProcessIsOneCallOnTheWatchersThread) 
 }  // namespace replivo::host
 
 int main(int argc, char** argv) {
+  // A shell starts a background job with SIGINT and SIGQUIT ignored, and
+  // the watcher rightly leaves ignored signals alone; this test is about
+  // the signals it does watch, so it starts from the default for all four.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
   // Before gtest or any test starts a thread.
   replivo::host::PrepareStopRequests();
   testing::InitGoogleTest(&argc, argv);
