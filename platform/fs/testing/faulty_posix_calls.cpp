@@ -8,8 +8,6 @@ namespace replivo::fs {
 
 namespace {
 
-int Index(PosixCall call) { return static_cast<int>(call); }
-
 PosixCall OpenKind(int flags) {
   if ((flags & O_TMPFILE) == O_TMPFILE) return PosixCall::kOpenUnnamed;
   if (flags & O_CREAT) return PosixCall::kOpenTemp;
@@ -27,7 +25,7 @@ int Failed(int error) {
 
 void FaultyPosixCalls::Fail(PosixCall call, int error, int skip, int times) {
   std::lock_guard lock(mutex_);
-  faults_[Index(call)] = Fault{error, skip, times};
+  schedule_.Fail(call, error, skip, times);
 }
 
 void FaultyPosixCalls::FailWritesAfter(std::int64_t bytes, int error) {
@@ -52,8 +50,7 @@ void FaultyPosixCalls::SetHook(std::function<void(PosixCall, const char*)> hook)
 
 void FaultyPosixCalls::Reset() {
   std::lock_guard lock(mutex_);
-  std::fill(std::begin(faults_), std::end(faults_), Fault{});
-  std::fill(std::begin(counts_), std::end(counts_), 0);
+  schedule_.Reset();
   reads_ = Budget{};
   writes_ = Budget{};
   transfer_limit_ = 0;
@@ -62,7 +59,7 @@ void FaultyPosixCalls::Reset() {
 
 int FaultyPosixCalls::Count(PosixCall call) const {
   std::lock_guard lock(mutex_);
-  return counts_[Index(call)];
+  return schedule_.Count(call);
 }
 
 int FaultyPosixCalls::Enter(PosixCall call, const char* path) {
@@ -70,17 +67,8 @@ int FaultyPosixCalls::Enter(PosixCall call, const char* path) {
   int error = 0;
   {
     std::lock_guard lock(mutex_);
-    ++counts_[Index(call)];
     hook = hook_;
-    Fault& fault = faults_[Index(call)];
-    if (fault.error != 0) {
-      if (fault.skip > 0) {
-        --fault.skip;
-      } else if (fault.times != 0) {
-        if (fault.times > 0) --fault.times;
-        error = fault.error;
-      }
-    }
+    error = schedule_.Take(call);
   }
   if (hook) hook(call, path);
   return error;

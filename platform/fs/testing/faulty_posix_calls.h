@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/fs/posix_calls.h"
+#include "platform/fs/testing/fault_schedule.h"
 
 namespace replivo::fs {
 
@@ -96,11 +97,6 @@ class FaultyPosixCalls : public PosixCalls {
   int Dup(int fd) override;
 
  private:
-  struct Fault {
-    int error = 0;
-    int skip = 0;
-    int times = -1;
-  };
   struct Budget {
     bool limited = false;
     std::int64_t left = 0;
@@ -117,8 +113,7 @@ class FaultyPosixCalls : public PosixCalls {
   void Spend(int directions, ssize_t moved);
 
   mutable std::mutex mutex_;
-  Fault faults_[kPosixCallCount];
-  int counts_[kPosixCallCount] = {};
+  FaultSchedule<PosixCall, int, kPosixCallCount> schedule_;
   Budget reads_;
   Budget writes_;
   std::size_t transfer_limit_ = 0;  // 0: none

@@ -4,15 +4,9 @@
 
 namespace replivo::fs {
 
-namespace {
-
-int Index(Win32Call call) { return static_cast<int>(call); }
-
-}  // namespace
-
 void FaultyWin32Calls::Fail(Win32Call call, DWORD error, int skip, int times) {
   std::lock_guard lock(mutex_);
-  faults_[Index(call)] = Fault{error, skip, times};
+  schedule_.Fail(call, error, skip, times);
 }
 
 void FaultyWin32Calls::FailWritesAfter(std::int64_t bytes, DWORD error) {
@@ -34,8 +28,7 @@ void FaultyWin32Calls::SetHook(std::function<void(Win32Call, const wchar_t*)> ho
 
 void FaultyWin32Calls::Reset() {
   std::lock_guard lock(mutex_);
-  std::fill(std::begin(faults_), std::end(faults_), Fault{});
-  std::fill(std::begin(counts_), std::end(counts_), 0);
+  schedule_.Reset();
   writes_limited_ = false;
   transfer_limit_ = 0;
   hook_ = nullptr;
@@ -43,7 +36,7 @@ void FaultyWin32Calls::Reset() {
 
 int FaultyWin32Calls::Count(Win32Call call) const {
   std::lock_guard lock(mutex_);
-  return counts_[Index(call)];
+  return schedule_.Count(call);
 }
 
 DWORD FaultyWin32Calls::Enter(Win32Call call, const wchar_t* path) {
@@ -51,17 +44,8 @@ DWORD FaultyWin32Calls::Enter(Win32Call call, const wchar_t* path) {
   DWORD error = 0;
   {
     std::lock_guard lock(mutex_);
-    ++counts_[Index(call)];
     hook = hook_;
-    Fault& fault = faults_[Index(call)];
-    if (fault.error != 0) {
-      if (fault.skip > 0) {
-        --fault.skip;
-      } else if (fault.times != 0) {
-        if (fault.times > 0) --fault.times;
-        error = fault.error;
-      }
-    }
+    error = schedule_.Take(call);
   }
   if (hook) hook(call, path);
   return error;

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/fs/win32_calls.h"
+#include "platform/fs/testing/fault_schedule.h"
 
 namespace replivo::fs {
 
@@ -71,11 +72,6 @@ class FaultyWin32Calls : public Win32Calls {
   BOOL Delete(const wchar_t* path) override;
 
  private:
-  struct Fault {
-    DWORD error = 0;
-    int skip = 0;
-    int times = -1;
-  };
 
   // Counts the call, runs the hook, and returns the error to fail it with
   // (0: let it through).
@@ -84,8 +80,7 @@ class FaultyWin32Calls : public Win32Calls {
   DWORD Limit(DWORD length) const;
 
   mutable std::mutex mutex_;
-  Fault faults_[kWin32CallCount];
-  int counts_[kWin32CallCount] = {};
+  FaultSchedule<Win32Call, DWORD, kWin32CallCount> schedule_;
   bool writes_limited_ = false;
   std::int64_t writes_left_ = 0;
   DWORD writes_error_ = 0;
