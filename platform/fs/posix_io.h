@@ -14,10 +14,8 @@ namespace replivo::fs::posix {
 // errno of the call that just failed; EIO should a call fail without one.
 int LastError();
 
-// A new name ".replivo-<pid>-<n>-<random>.tmp" in `folder` (empty or ending
-// in the separator). Unique per process by its counter; the pid and the
-// random part keep two processes (or a leftover of a crashed run) apart.
-// Short, so that a destination name of the full 255 bytes still leaves room.
+// A new temporary file name (temp_name.h) in `folder` (empty or ending in
+// the separator).
 std::string TempPath(std::string_view folder);
 
 template <class Call>

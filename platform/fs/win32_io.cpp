@@ -1,23 +1,10 @@
 #include "platform/fs/win32_io.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <cstdio>
-#include <random>
+
+#include "platform/fs/temp_name.h"
 
 namespace replivo::fs::win32 {
-
-namespace {
-
-std::uint64_t Mix(std::uint64_t x) {  // splitmix64 finaliser
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
-}  // namespace
 
 int LastError() {
   const DWORD error = ::GetLastError();
@@ -25,18 +12,9 @@ int LastError() {
 }
 
 std::wstring TempPath(std::wstring_view folder) {
-  static std::atomic<std::uint64_t> counter{0};
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device() ^ ::GetTickCount64();
-  }();
-  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  wchar_t name[80];
-  std::swprintf(name, sizeof name / sizeof name[0], L".replivo-%lu-%llu-%08x.tmp",
-                static_cast<unsigned long>(::GetCurrentProcessId()), static_cast<unsigned long long>(n),
-                static_cast<unsigned>(Mix(seed ^ n)));
+  const std::string name = TempFileName(static_cast<unsigned long>(::GetCurrentProcessId()));
   std::wstring path(folder);
-  path += name;
+  path.append(name.begin(), name.end());  // ASCII
   return path;
 }
 

@@ -15,9 +15,7 @@ namespace replivo::fs::win32 {
 // have failed without one.
 int LastError();
 
-// A new name ".replivo-<pid>-<n>-<random>.tmp" in `folder` (which ends in
-// '\'). Unique per process by the counter; the pid and the random part keep
-// two processes apart (wine hands out the same small pids run after run).
+// A new temporary file name (temp_name.h) in `folder` (which ends in '\').
 std::wstring TempPath(std::wstring_view folder);
 // Tries to make a temporary file in `folder` this many times before giving up.
 inline constexpr int kTempAttempts = 16;
