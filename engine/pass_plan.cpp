@@ -9,12 +9,14 @@
 namespace replivo {
 
 PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string dest_prefix, int workers,
-                   Handler handler, const std::atomic<bool>& stopped)
+                   Handler handler, Prepare prepare, ThreadEnd thread_end, const std::atomic<bool>& stopped)
     : files_(files),
       source_prefix_(std::move(source_prefix)),
       dest_prefix_(std::move(dest_prefix)),
       count_(files.Count()),
       handler_(std::move(handler)),
+      prepare_(std::move(prepare)),
+      thread_end_(std::move(thread_end)),
       stopped_(stopped),
       slots_(std::make_unique<Slot[]>(kWindow)) {
   std::size_t table = 1;
@@ -121,7 +123,7 @@ std::size_t PassPlan::Claim(std::size_t most) {
   return end;
 }
 
-void PassPlan::FillPaths(std::size_t begin, std::size_t end) {
+void PassPlan::FillPaths(std::size_t begin, std::size_t end, int thread, bool prepare) {
   std::string prefix;
   files_.PrefixOf(files_.FolderOf(begin), prefix);
   for (std::size_t index = begin; index < end; ++index) {
@@ -132,6 +134,7 @@ void PassPlan::FillPaths(std::size_t begin, std::size_t end) {
     file.copy = file.replaced = file.copied = false;
     file.size = -1;
     file.error = 0;
+    if (prepare && prepare_) prepare_(file, thread);
     SlotOf(index).paths_ready.store(true);
   }
 }
@@ -199,7 +202,7 @@ const PassFile& PassPlan::Turn(std::size_t index) {
       Claim(1);
       SlotOf(index).by_pass = true;
     }
-    FillPaths(index, index + 1);
+    FillPaths(index, index + 1, 0);
     return SlotOf(index).file;
   }
   // One wake-up for each claim, once a quarter of the window is free: the
@@ -217,6 +220,7 @@ const PassFile& PassPlan::Turn(std::size_t index) {
   // Not claimed yet: the paths for the pass's events, worked out here.
   files_.Get(index, turn_file_.source);
   DestinationPath(turn_file_.source, source_prefix_, dest_prefix_, turn_file_.destination);
+  if (prepare_) prepare_(turn_file_, 0);
   return turn_file_;
 }
 
@@ -238,7 +242,8 @@ const PassFile& PassPlan::Take(std::size_t index, const Relay& relay) {
         // Nobody else has it: handled here, with live progress. Every file
         // before it is done, so no earlier name of its fold is in flight.
         slot.by_pass = false;
-        if (!slot.paths_ready.load()) FillPaths(index, index + 1);
+        // Its turn has been prepared already.
+        if (!slot.paths_ready.load()) FillPaths(index, index + 1, 0, /*prepare=*/false);
         slot.state.store(kClaimed);
         handler_(slot.file, 0, relay);
         slot.state.store(kDone);
@@ -261,6 +266,11 @@ const PassFile& PassPlan::Take(std::size_t index, const Relay& relay) {
 }
 
 void PassPlan::Work(int thread) {
+  WorkUntilTheEnd(thread);
+  if (thread_end_) thread_end_(thread);
+}
+
+void PassPlan::WorkUntilTheEnd(int thread) {
   for (;;) {
     std::unique_lock lock(mutex_);
     workers_waiting_.fetch_add(1);
@@ -277,7 +287,7 @@ void PassPlan::Work(int thread) {
     // The pass may wait at the first of these for someone to claim it.
     if (pass_waiting_.load() && pass_target_.load() == kNone) pass_wakes_.notify_one();
     lock.unlock();
-    FillPaths(begin, end);
+    FillPaths(begin, end, thread);
     for (std::size_t index = begin; index < end; ++index) {
       Slot& slot = SlotOf(index);
       WaitForEarlier(slot);

@@ -46,6 +46,9 @@ namespace replivo {
 struct PassFile {
   std::size_t index = 0;  // in the pass's list
   std::string source, destination;
+  // What the pass shows at the file's turn (the from/to text), made with the
+  // paths by the plan's Prepare; empty when there is none.
+  std::string names;
   // The handler's findings.
   bool copy = false;      // the newer-than rule wants it copied
   bool replaced = false;  // a destination file was there before
@@ -73,12 +76,20 @@ class PassPlan {
   // thread. Progress reports of the copy go to `progress`.
   using Handler = std::function<void(PassFile& file, int thread, const fs::CopyProgress& progress)>;
   using Relay = std::function<void(std::int64_t total, std::int64_t copied)>;
+  // Makes what the pass shows at the file's turn, once its paths are set, on
+  // the thread that set them and before the pass can see them: mostly a
+  // worker, a run at a time, so that the pass's own thread has only to fire
+  // it. `thread` as for the Handler.
+  using Prepare = std::function<void(PassFile& file, int thread)>;
+  // Runs on each worker as it ends (and never on the pass's thread), for
+  // what the handler or Prepare keep for that thread and must let go there.
+  using ThreadEnd = std::function<void(int thread)>;
 
   // `files` holds the source paths below `source_prefix`, whose destination
   // paths lie below `dest_prefix` (both end in the separator). Starts
-  // `workers` threads.
+  // `workers` threads. `prepare` and `thread_end` may be empty.
   PassPlan(const PathList& files, std::string source_prefix, std::string dest_prefix, int workers,
-           Handler handler, const std::atomic<bool>& stopped);
+           Handler handler, Prepare prepare, ThreadEnd thread_end, const std::atomic<bool>& stopped);
   ~PassPlan();
 
   PassPlan(const PassPlan&) = delete;
@@ -86,7 +97,8 @@ class PassPlan {
 
   // The turn of file `index`: indexes rise by one from call to call,
   // starting at 0, and every file before `index` has been taken. The paths
-  // of the file are set; what it found is not yet. Valid until the next Turn.
+  // of the file are set and prepared; what it found is not yet. Valid until
+  // the next Turn.
   const PassFile& Turn(std::size_t index);
   // File `index`, at its turn, handled: waits for its outcome, or handles it
   // here. The copy's progress reports reach `relay` on this thread, in their
@@ -149,9 +161,10 @@ class PassPlan {
   // Claims the files from next_ on: one run of one folder, at most `most`
   // files, all within the window. Under mutex_. Returns the end of the run.
   std::size_t Claim(std::size_t most);
-  // Sets the paths of the claimed files [begin, end), all of one folder;
-  // by the thread that claimed them, without the mutex.
-  void FillPaths(std::size_t begin, std::size_t end);
+  // Sets the paths of the claimed files [begin, end), all of one folder,
+  // and prepares them unless told not to; by the thread that claimed them
+  // (`thread`), without the mutex.
+  void FillPaths(std::size_t begin, std::size_t end, int thread, bool prepare = true);
   // The file claimed last whose name folds onto `key`, when it is still in
   // flight, and `index` recorded as the last; under mutex_.
   std::size_t FoldAfter(std::uint64_t key, std::size_t index);
@@ -165,11 +178,14 @@ class PassPlan {
   // Hands the reports not yet relayed to `relay`.
   void RelayReports(Slot& slot, const Relay& relay);
   void Work(int thread);
+  void WorkUntilTheEnd(int thread);
 
   const PathList& files_;
   const std::string source_prefix_, dest_prefix_;
   const std::size_t count_;
   const Handler handler_;
+  const Prepare prepare_;
+  const ThreadEnd thread_end_;
   const std::atomic<bool>& stopped_;
   std::unique_ptr<Slot[]> slots_;
 

@@ -10,13 +10,8 @@ std::string ErrorLine(int code, std::string_view source) {
   return line;
 }
 
-std::string FromToText(std::string_view source, std::string_view destination) {
-  std::string text = "From - ";
-  text.reserve(text.size() + source.size() + 7 + destination.size());
-  text += source;
-  text += "\r\nTo - ";
-  text += destination;
-  return text;
+void FromToText(std::string_view source, std::string_view destination, std::string& text) {
+  text.assign("From - ").append(source).append("\r\nTo - ").append(destination);
 }
 
 void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,

@@ -9,8 +9,9 @@ namespace replivo {
 // "Error code number: " + code + "  " + the full source path.
 std::string ErrorLine(int code, std::string_view source);
 
-// "From - " + source + "\r\n" + "To - " + destination (both already shortened).
-std::string FromToText(std::string_view source, std::string_view destination);
+// "From - " + source + "\r\n" + "To - " + destination (both already shortened),
+// written into `text`.
+void FromToText(std::string_view source, std::string_view destination, std::string& text);
 
 // The destination of `source`: `dest_prefix` followed by what follows
 // `source_prefix` in `source`. Both prefixes end in the separator, and

@@ -4,6 +4,7 @@
 // (pass_plan.h); what handling a file means is HandleFile's.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -49,6 +50,41 @@ bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_v
   }
   return false;
 }
+
+// The from/to text of each file, made by whichever thread of the pass sets
+// the file's paths, with a measurer of that thread's own: each measurer is
+// made and let go on its thread, the first time it is needed and as the
+// thread ends.
+class FileNamesTexts {
+ public:
+  FileNamesTexts(host::Host& host, int width, std::size_t threads) : host_(host), width_(width), threads_(threads) {}
+
+  void Make(PassFile& file, int thread) {
+    Texts& texts = threads_[static_cast<std::size_t>(thread)];
+    if (!texts.source) {
+      texts.measurer = host_.CreateMeasurer();
+      texts.source.emplace(texts.measurer.get(), width_);
+      texts.destination.emplace(texts.measurer.get(), width_);
+    }
+    FromToText(texts.source->Shorten(file.source), texts.destination->Shorten(file.destination), file.names);
+  }
+
+  void End(int thread) {
+    Texts& texts = threads_[static_cast<std::size_t>(thread)];
+    texts.source.reset();
+    texts.destination.reset();
+    texts.measurer.reset();
+  }
+
+ private:
+  struct Texts {
+    std::unique_ptr<host::TextMeasurer> measurer;
+    std::optional<PathShortener> source, destination;
+  };
+  host::Host& host_;
+  const int width_;
+  std::vector<Texts> threads_;
+};
 
 }  // namespace
 
@@ -169,8 +205,6 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
 
 void TReplivo::UpdatePass() {
   CancelCopy.store(0);
-  std::unique_ptr<host::TextMeasurer> measurer;
-  if (OnFileNames.Assigned()) measurer = host_.CreateMeasurer();
   if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
 
   const std::size_t count = source_files_.Count();
@@ -178,13 +212,21 @@ void TReplivo::UpdatePass() {
   const int workers = PassWorkers(PassThreads, count);
   std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
   WrittenNames written(source_files_);
+  FileNamesTexts names(host_, NameWidth, threads.size());
+  PassPlan::Prepare prepare;
+  PassPlan::ThreadEnd thread_end;
+  const bool show_names = OnFileNames.Assigned();
+  if (show_names) {
+    prepare = [&names](PassFile& file, int thread) { names.Make(file, thread); };
+    thread_end = [&names](int thread) { names.End(thread); };
+  }
   {
     PassPlan plan(
         source_files_, fs::WithTrailingSeparator(source_root_), fs::WithTrailingSeparator(dest_root_), workers,
         [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
           HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
         },
-        Stopped);
+        std::move(prepare), std::move(thread_end), Stopped);
     const PassPlan::Relay relay = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
 
     for (std::size_t i = 0; i < count; ++i) {
@@ -198,10 +240,7 @@ void TReplivo::UpdatePass() {
           OnProgress.Fire(static_cast<std::int32_t>(progress));
         }
       }
-      if (OnFileNames.Assigned()) {
-        OnFileNames.Fire(FromToText(ShortenPath(turn.source, measurer.get(), NameWidth),
-                                    ShortenPath(turn.destination, measurer.get(), NameWidth)));
-      }
+      if (show_names) OnFileNames.Fire(turn.names);
       const PassFile& file = plan.Take(i, relay);
       // A failed update of an older copy is reported like any failed copy:
       // a silent failure would leave a stale backup that looks current.
@@ -213,7 +252,7 @@ void TReplivo::UpdatePass() {
     }
   }  // the workers are gone before the end events
 
-  measurer.reset();
+  names.End(0);
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());
   if (OnProgress.Assigned()) OnProgress.Fire(0);

@@ -164,5 +164,35 @@ TEST(ShortenPath, SummedWidthsCutLikeWholeTextWidths) {
   }
 }
 
+// One shortener takes many paths, mostly of the folder it shortened last:
+// what it keeps of that folder must never leak into a path of another
+// folder, or into a name that can only be measured whole.
+TEST(PathShortener, ShortensEachPathOfASequenceAsAloneWithEveryMeasurer) {
+  const std::vector<std::string> sequence = {
+      "/home/ann/Dir/Sub/a.txt", "/home/ann/Dir/Sub/a-much-longer-name.txt", "/home/ann/Dir/Sub/f~1.txt",
+      "/home/ann/Dir/b.txt",     "/home/ann/Dir/Sub/c.txt",                   "/home/ann/Dir/Sub/",
+      "top.txt",                 "/home/ann/Dir/Sub/d.txt",                   "/home/~ann/Dir/e.txt",
+      "/home/~ann/Dir/f.txt",    "rel/dir/g",                                 "rel/dir/h-longer",
+      "/.../x/.../y/i",          "/.../x/.../y/j",                            "//two//separators/k",
+      "C:/Program Files/Dir/l",  "C:/Program Files/Dir/mm",                   "C:m",
+      "/d\xc3\xa9j\xc3\xa0/n",   "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/u/v/w/x/y/z/o"};
+  FractionalAdvances summing;
+  FractionalAdvances whole;
+  whole.sums = false;
+  struct TenPixels final : host::TextMeasurer {
+    int Width(std::string_view text) override { return static_cast<int>(text.size()) * 10; }
+  } ten;
+  for (host::TextMeasurer* measurer : std::vector<host::TextMeasurer*>{nullptr, &summing, &whole, &ten}) {
+    for (int width = -1; width <= 700; width += measurer == nullptr ? 1 : 7) {
+      PathShortener shortener(measurer, width);
+      for (const std::string& path : sequence) {
+        const std::string native = Native(path);
+        EXPECT_EQ(shortener.Shorten(native), ShortenPath(native, measurer, width))
+            << native << " at width " << width << " after the paths before it";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace replivo

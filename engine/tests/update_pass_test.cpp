@@ -198,29 +198,40 @@ TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
   }
 }
 
-TEST(UpdatePass, MeasuresInPixelsWithOneContextPerPassAndOnlyForFileNames) {
+// The from/to texts are made on the threads of the pass, each with a
+// measuring context of its own that is used and let go on that thread only.
+TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
   TempTree tree;
+  for (int i = 0; i < 300; ++i) {
+    WriteFile(tree / ("src/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"), "x");
+  }
   WriteFile(tree / "src/a.txt", "a");
-  WriteFile(tree / "src/b.txt", "b");
   test::FakeHost host;
   host.pixels_per_character = 10;
   test::SortedDisk disk;
-  {
-    TReplivo engine(tree / "src", tree / "dest", disk, host);
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    host.measurers_created.store(0);
+    host.measurers_moved.store(0);
+    TReplivo engine(tree / "src", tree / ("dest" + std::to_string(threads)), disk, host);
     engine.NameWidth = 50;  // five characters
+    engine.PassThreads = threads;
     EventLog log;
     log.Bind(engine);
     engine.Run();
-    EXPECT_EQ(host.measurers_created.load(), 1);
+    EXPECT_GE(host.measurers_created.load(), 1);
+    EXPECT_LE(host.measurers_created.load(), threads + 1);
+    EXPECT_EQ(host.measurers_moved.load(), 0) << "a context used or let go on another thread";
     const std::vector<std::string> names = log.Lines("file-names");
-    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(names.size(), 302u);
     EXPECT_EQ(names[0].substr(0, 25), "file-names From - a.txt\r\n") << "a.txt is 50 pixels wide";
   }
-  TReplivo engine(tree / "src", tree / "dest2", fs::Default(), host);
+  host.measurers_created.store(0);
+  TReplivo engine(tree / "src", tree / "dest-quiet", fs::Default(), host);
   EventLog log;
   log.Bind(engine, /*file_names=*/false);
   engine.Run();
-  EXPECT_EQ(host.measurers_created.load(), 1) << "no from/to text wanted, no context";
+  EXPECT_EQ(host.measurers_created.load(), 0) << "no from/to text wanted, no context";
 }
 
 // ---- overall progress ---------------------------------------------------------------
