@@ -19,8 +19,9 @@ PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string
       thread_end_(std::move(thread_end)),
       stopped_(stopped),
       slots_(std::make_unique<Slot[]>(kWindow)) {
+  // Room for many windows of claims between two clean-ups of the table.
   std::size_t table = 1;
-  while (table < kWindow * 4) table *= 2;
+  while (table < kWindow * 16) table *= 2;
   fold_table_.resize(table);
   for (int thread = 1; thread <= workers; ++thread) workers_.emplace_back([this, thread] { Work(thread); });
 }
@@ -74,10 +75,13 @@ std::uint64_t FoldKey(PathList::FolderIndex folder, std::string_view name, std::
 
 std::size_t PassPlan::FoldAfter(std::uint64_t key, std::size_t index) {
   if (fold_used_ * 2 >= fold_table_.size()) {
-    // Only files in flight matter, and there are at most a window of them.
+    // Only files in flight matter, and there are at most a window of them,
+    // all at or past the turn. Those before it go; the others stay, done or
+    // not (a match tells which), so that no slot of another thread is read.
+    const std::size_t turn = turn_.load();
     std::vector<FoldEntry> kept;
     for (const FoldEntry& entry : fold_table_) {
-      if (entry.index != kNone && !Finished(entry.index)) kept.push_back(entry);
+      if (entry.index != kNone && entry.index >= turn) kept.push_back(entry);
     }
     std::fill(fold_table_.begin(), fold_table_.end(), FoldEntry{});
     fold_used_ = 0;
@@ -101,9 +105,15 @@ std::size_t PassPlan::FoldAfter(std::uint64_t key, std::size_t index) {
 
 std::size_t PassPlan::Claim(std::size_t most) {
   const std::size_t begin = next_.load();
-  const std::size_t end =
-      std::min({count_, turn_.load() + kWindow, begin + most, files_.FolderRunEnd(begin)});
+  const std::size_t folder_end = files_.FolderRunEnd(begin);
+  const std::size_t end = std::min({count_, turn_.load() + kWindow, begin + most, folder_end});
   const PathList::FolderIndex folder = files_.FolderOf(begin);
+  // Names that fold together wait for each other only across runs: one
+  // thread handles the files of a run in order. A run that holds a whole
+  // folder (most do) has no earlier run to wait for and no later one that
+  // waits for it, and with no workers every earlier file is done anyway.
+  const bool whole_folder = (begin == 0 || files_.FolderOf(begin - 1) != folder) && end == folder_end;
+  const bool folds_across_runs = !workers_.empty() && !whole_folder;
   for (std::size_t index = begin; index < end; ++index) {
     Slot& slot = SlotOf(index);
     slot.index = index;
@@ -114,7 +124,7 @@ std::size_t PassPlan::Claim(std::size_t most) {
     slot.relayed = 0;
     slot.live.store(false, std::memory_order_relaxed);
     slot.paths_ready.store(false, std::memory_order_relaxed);
-    slot.after = FoldAfter(FoldKey(folder, files_.NameOf(index), folded_), index);
+    slot.after = folds_across_runs ? FoldAfter(FoldKey(folder, files_.NameOf(index), folded_), index) : kNone;
     slot.state.store(kClaimed, std::memory_order_relaxed);
   }
   // Publishes the claim: the pass reads the slots without the mutex once it

@@ -203,7 +203,7 @@ class PassPlan {
   std::atomic<bool> quit_{false};
   std::size_t woken_at_ = kNone;  // next_ when the pass last woke a worker; the pass's alone
   // Fold keys of the files claimed lately, open addressing: entries of
-  // files no longer in flight are dropped when the table is half full.
+  // files before the turn are dropped when the table is half full.
   std::vector<FoldEntry> fold_table_;
   std::size_t fold_used_ = 0;
   std::string folded_;  // scratch of FoldAfter's callers, under mutex_

@@ -1,4 +1,4 @@
-// The POSIX backend: directory search over openat/fdopendir/readdir, looks
+// The POSIX backend: directory search over openat/getdents64, looks
 // over fstatat, folders over mkdirat, and the copy of posix_copy.cpp (by
 // path, or relative to two open folders). Every path goes through AtPath,
 // so that paths past PATH_MAX work like short ones.
@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/posix_long_path.h"
@@ -37,22 +40,35 @@ Look LookOf(int result, const struct stat& info) {
   return Look::Found(PathInfo{S_ISDIR(info.st_mode), TimeOf(info), static_cast<std::int64_t>(info.st_size)});
 }
 
+// Reads the folder's entries a buffer at a time straight from the kernel:
+// readdir's stream would cost three more calls for each folder opened (a
+// stat, two fcntl) and a copy of each entry.
 class PosixDirectorySearch final : public DirectorySearch {
  public:
-  PosixDirectorySearch(DIR* dir, FolderId id) : dir_(dir), id_(id) {}
-  ~PosixDirectorySearch() override { ::closedir(dir_); }
+  PosixDirectorySearch(int fd, FolderId id) : fd_(fd), id_(id), buffer_(new std::uint64_t[kBufferWords]) {}
+  ~PosixDirectorySearch() override { ::close(fd_); }
   PosixDirectorySearch(const PosixDirectorySearch&) = delete;
   PosixDirectorySearch& operator=(const PosixDirectorySearch&) = delete;
 
   bool Next(DirEntry& entry) override {
-    if (error_ != 0) return false;
-    // readdir tells its end from its failure only through errno.
-    errno = 0;
-    const struct dirent* found = ::readdir(dir_);
-    if (found == nullptr) {
-      error_ = errno;
-      return false;
+    if (error_ != 0 || ended_) return false;
+    if (at_ == filled_) {
+      const ssize_t got = ::getdents64(fd_, buffer_.get(), kBufferWords * sizeof(std::uint64_t));
+      // A folder removed while it is read ends like one read to its end, as
+      // readdir has it.
+      if (got == 0 || (got < 0 && errno == ENOENT)) {
+        ended_ = true;
+        return false;
+      }
+      if (got < 0) {
+        error_ = LastError();
+        return false;
+      }
+      at_ = 0;
+      filled_ = static_cast<std::size_t>(got);
     }
+    const auto* found = reinterpret_cast<const struct dirent64*>(reinterpret_cast<const char*>(buffer_.get()) + at_);
+    at_ += found->d_reclen;
     entry.name.assign(found->d_name);
     switch (found->d_type) {
       case DT_DIR:
@@ -73,14 +89,20 @@ class PosixDirectorySearch final : public DirectorySearch {
   int Error() const override { return error_; }
 
  private:
+  // As readdir's; 8-byte words, so that every entry is aligned.
+  static constexpr std::size_t kBufferWords = 32 * 1024 / sizeof(std::uint64_t);
+
   bool TargetIsDirectory(const char* name) const {
     struct stat info;
     // Follows links; a dangling link is not a folder.
-    return ::fstatat(::dirfd(dir_), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    return ::fstatat(fd_, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
   }
 
-  DIR* dir_;
-  FolderId id_;
+  const int fd_;
+  const FolderId id_;
+  const std::unique_ptr<std::uint64_t[]> buffer_;
+  std::size_t at_ = 0, filled_ = 0;  // the entries read and not yet given lie in [at_, filled_)
+  bool ended_ = false;
   int error_ = 0;
 };
 
@@ -127,14 +149,8 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return nullptr;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-      error = LastError();
-      ::close(fd);
-      return nullptr;
-    }
     const FolderId id{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    return std::make_unique<PosixDirectorySearch>(dir, id);
+    return std::make_unique<PosixDirectorySearch>(fd, id);
   }
 
   Look Info(const std::string& path) override {

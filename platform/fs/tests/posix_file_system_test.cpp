@@ -64,6 +64,31 @@ TEST_F(PosixFileSystemTest, ListsEveryEntryWithTheFolderAttributeFollowingLinks)
   EXPECT_EQ(Search(temp.path() + "/"), expected);
 }
 
+// A folder whose entries take many reads of the kernel's listing: every
+// entry comes once, with its kind, and the end stays the end.
+TEST_F(PosixFileSystemTest, ListsAFolderTooBigForOneReadWhole) {
+  test::MakeFolder(temp / "big");
+  std::map<std::string, bool> expected = {{".", true}, {"..", true}};
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "entry-with-a-long-name-to-fill-the-buffer-" + std::to_string(i);
+    if (i % 100 == 0) {
+      test::MakeFolder(temp / ("big/" + name));
+    } else {
+      test::WriteFile(temp / ("big/" + name), "");
+    }
+    expected.emplace(name, i % 100 == 0);
+  }
+  EXPECT_EQ(Search(temp / "big"), expected);
+  int error = 0;
+  std::unique_ptr<DirectorySearch> search = Default().OpenSearch(temp / "big", error);
+  ASSERT_NE(search, nullptr);
+  DirEntry entry;
+  while (search->Next(entry)) {
+  }
+  EXPECT_FALSE(search->Next(entry)) << "a search that ended gives nothing more";
+  EXPECT_EQ(search->Error(), 0);
+}
+
 TEST_F(PosixFileSystemTest, IdTellsFoldersApartAndSeesThroughLinks) {
   int error = 0;
   auto root = Default().OpenSearch(temp.path(), error);
