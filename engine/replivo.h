@@ -15,8 +15,9 @@
 // constructor counts the destination on a thread of its own beside the
 // source walk, and Run has files looked at and copied by worker threads of
 // its own, ahead of the one it reports (pass_plan.h), so the file system is
-// called from several threads at once, as its contract allows; the events
-// still come in walk order, on the thread of Run.
+// called from several threads at once, as its contract allows; the from/to
+// texts are made there too, each thread measuring with a context of its own
+// from the host. The events still come in walk order, on the thread of Run.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
