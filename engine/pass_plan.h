@@ -1,7 +1,9 @@
 // The scheduling of the update pass: which files are handled ahead of the
 // pass's turn, by which thread, and when the pass may take each file's
 // outcome. The pass itself (update_pass.cpp) only takes the files in order
-// and fires their events; what handling a file means is the pass's Handler.
+// and fires their events; what handling a file means is the pass's Handler,
+// and what the pass shows at a file's turn is made with the file's paths by
+// its Prepare, mostly on the worker that claimed the file.
 //
 // Workers claim runs of consecutive files of one folder, at most kRun long
 // and all within the window: no file at or past the turn + window is
