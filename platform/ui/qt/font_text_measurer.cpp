@@ -34,14 +34,35 @@ QFont FontTextMeasurer::MeasuringFont(const QString& font_description) {
   return font;
 }
 
-FontTextMeasurer::FontTextMeasurer(const QString& font_description)
-    : font_(MeasuringFont(font_description)), metrics_(font_), fractional_metrics_(font_) {
-  advances_.fill(kNotMeasured);
+struct FontTextMeasurer::Font {
+  explicit Font(const QString& description)
+      : font(MeasuringFont(description)), metrics(font), fractional_metrics(font) {}
+  QFont font;
+  QFontMetrics metrics;
+  QFontMetricsF fractional_metrics;
+};
+
+FontTextMeasurer::FontTextMeasurer(const QString& font_description, std::shared_ptr<AdvanceTable> advances)
+    : font_description_(font_description),
+      advances_(advances ? std::move(advances) : std::make_shared<AdvanceTable>()) {}
+
+FontTextMeasurer::~FontTextMeasurer() = default;
+
+std::shared_ptr<FontTextMeasurer::AdvanceTable> FontTextMeasurer::MeasuredTable(const QString& font_description) {
+  auto table = std::make_shared<AdvanceTable>();
+  FontTextMeasurer measurer(font_description, table);
+  for (char32_t c = 0x20; c <= 0x7E; ++c) measurer.Advance(c);
+  return table;
+}
+
+FontTextMeasurer::Font& FontTextMeasurer::TheFont() {
+  if (!font_) font_ = std::make_unique<Font>(font_description_);
+  return *font_;
 }
 
 int FontTextMeasurer::Width(std::string_view text) {
   if (const std::optional<int> summed = SummedWidth(text)) return *summed;
-  return metrics_.horizontalAdvance(PathToQt(std::string(text)));
+  return TheFont().metrics.horizontalAdvance(PathToQt(std::string(text)));
 }
 
 std::optional<int> FontTextMeasurer::SummedWidth(std::string_view text) {
@@ -63,7 +84,7 @@ std::optional<std::int64_t> FontTextMeasurer::Units(std::string_view text) {
     char32_t c = *p;
     if (c < 0x80) {
       // The common case, kept free of calls once the character is known.
-      std::int32_t advance = advances_[c];
+      std::int32_t advance = advances_->Get(c);
       if (advance < 0) advance = Advance(c);
       if (advance < 0) return std::nullopt;
       sum += advance;
@@ -84,16 +105,18 @@ std::optional<std::int64_t> FontTextMeasurer::Units(std::string_view text) {
 }
 
 std::int32_t FontTextMeasurer::Advance(char32_t code_point) {
-  std::int32_t& entry = advances_[code_point];
-  if (entry != kNotMeasured) return entry;
-  entry = kNotSummable;
+  const std::int32_t known = advances_->Get(code_point);
+  if (known != kNotMeasured) return known;
+  std::int32_t entry = kNotSummable;
   if (Summable(code_point)) {
     // Measured as a one-character text, the way it is laid out inside one.
-    const qreal advance = fractional_metrics_.horizontalAdvance(QString(QChar(code_point))) * 64;
+    const qreal advance = TheFont().fractional_metrics.horizontalAdvance(QString(QChar(code_point))) * 64;
     const double units = std::round(advance);
     // Qt's layout unit is 1/64 pixel; anything else is not safe to add up.
     if (units >= 0 && std::abs(advance - units) < 1e-6) entry = static_cast<std::int32_t>(units);
   }
+  // Another thread may store the same entry meanwhile: the font is the same.
+  advances_->Set(code_point, entry);
   return entry;
 }
 

@@ -19,15 +19,23 @@
 // width for the same text.
 //
 // Thread rule: a measurer belongs to the thread that uses it (host.h) and
-// builds its own QFont there from a font description. Its advance table is
-// its own, so it needs no lock. Qt's font engines are cached per thread and
-// its font database is locked internally, so measuring on the worker thread
-// while the window thread paints is safe; only QFont objects must not be
-// shared between threads, which this class never does.
+// builds its own QFont there from a font description, when it first needs
+// one. The advance table may be shared by measurers of one font description
+// on any threads (AdvanceTable): its entries are atomic, and an advance is
+// the same whichever thread measured it, so a measurer on a new thread
+// finds the characters the others met already measured and sums them
+// without building a font at all (building one on a thread loads Qt's font
+// engine for that thread: about a millisecond, taken one thread at a time).
+// Qt's font engines are cached per thread and its font database is locked
+// internally, so measuring on a worker thread while the window thread
+// paints is safe; only QFont objects must not be shared between threads,
+// which this class never does.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -42,8 +50,18 @@ namespace replivo::ui::qt {
 
 class FontTextMeasurer final : public host::TextMeasurer {
  public:
-  // `font_description` is QFont::toString() of the font to measure in.
-  explicit FontTextMeasurer(const QString& font_description);
+  // The advances of the characters met so far, in one font description.
+  class AdvanceTable;
+
+  // `font_description` is QFont::toString() of the font to measure in;
+  // `advances` a table of that description shared with other measurers,
+  // or null for one of its own.
+  explicit FontTextMeasurer(const QString& font_description, std::shared_ptr<AdvanceTable> advances = nullptr);
+  ~FontTextMeasurer() override;
+
+  // A table for measurers of `font_description`, with the printable ASCII
+  // characters measured (on the calling thread) already.
+  static std::shared_ptr<AdvanceTable> MeasuredTable(const QString& font_description);
 
   // The font a measurer built from `font_description` measures in.
   static QFont MeasuringFont(const QString& font_description);
@@ -68,11 +86,25 @@ class FontTextMeasurer final : public host::TextMeasurer {
   static constexpr char32_t kTableEnd = 0x800;
 
   std::int32_t Advance(char32_t code_point);
+  // The font and its metrics, built on first use.
+  struct Font;
+  Font& TheFont();
 
-  QFont font_;
-  QFontMetrics metrics_;
-  QFontMetricsF fractional_metrics_;
-  std::array<std::int32_t, kTableEnd> advances_;
+  const QString font_description_;
+  const std::shared_ptr<AdvanceTable> advances_;
+  std::unique_ptr<Font> font_;
+};
+
+class FontTextMeasurer::AdvanceTable {
+ public:
+  AdvanceTable() {
+    for (std::atomic<std::int32_t>& entry : entries_) entry.store(kNotMeasured, std::memory_order_relaxed);
+  }
+  std::int32_t Get(char32_t code_point) const { return entries_[code_point].load(std::memory_order_relaxed); }
+  void Set(char32_t code_point, std::int32_t entry) { entries_[code_point].store(entry, std::memory_order_relaxed); }
+
+ private:
+  std::array<std::atomic<std::int32_t>, kTableEnd> entries_;
 };
 
 }  // namespace replivo::ui::qt

@@ -9,7 +9,9 @@
 namespace replivo::ui::qt {
 
 QtHost::QtHost()
-    : window_thread_(std::this_thread::get_id()), font_description_(QGuiApplication::font().toString()) {}
+    : window_thread_(std::this_thread::get_id()),
+      font_description_(QGuiApplication::font().toString()),
+      advances_(FontTextMeasurer::MeasuredTable(font_description_)) {}
 
 void QtHost::ProcessPendingMessages() {
   if (std::this_thread::get_id() != window_thread_ && QAbstractEventDispatcher::instance() == nullptr) {
@@ -19,7 +21,7 @@ void QtHost::ProcessPendingMessages() {
 }
 
 std::unique_ptr<host::TextMeasurer> QtHost::CreateMeasurer() {
-  return std::make_unique<FontTextMeasurer>(font_description_);
+  return std::make_unique<FontTextMeasurer>(font_description_, advances_);
 }
 
 }  // namespace replivo::ui::qt

@@ -10,7 +10,10 @@
 //   to the window thread (platform/ui/control_channel.h).
 // - CreateMeasurer: widths in the application's default font as it was when
 //   the host was created, from the characters' advances without kerning or
-//   ligatures; usable on any thread (font_text_measurer.h).
+//   ligatures; usable on any thread (font_text_measurer.h). All measurers
+//   share one table of advances, with printable ASCII measured when the
+//   host is created, so a measurer made on a new thread sums most paths
+//   without loading a font engine there.
 //
 // Create on the window thread, after the QApplication.
 #pragma once
@@ -21,6 +24,7 @@
 #include <QString>
 
 #include "platform/host/host.h"
+#include "platform/ui/qt/font_text_measurer.h"
 
 namespace replivo::ui::qt {
 
@@ -35,6 +39,7 @@ class QtHost final : public host::Host {
  private:
   const std::thread::id window_thread_;
   const QString font_description_;  // never changed, so copies are safe on any thread
+  const std::shared_ptr<FontTextMeasurer::AdvanceTable> advances_;
 };
 
 }  // namespace replivo::ui::qt

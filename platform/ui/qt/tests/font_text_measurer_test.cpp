@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -128,6 +130,43 @@ TEST(FontTextMeasurerTest, RandomTextsOfSummableCharactersAgree) {
       }
     }
     EXPECT_EQ(differing, 0) << description.toStdString() << ", first: " << first_differing;
+  }
+}
+
+// Measurers on several threads share one table: what one of them measured
+// and stored is what the others sum, and a character first met on a worker
+// (Greek, Cyrillic, Latin with marks) is measured there and shared too.
+TEST(FontTextMeasurerThreadingTest, MeasurersSharingATableOnThreadsGiveTheWholeTextWidths) {
+  for (const QString& description : FontDescriptions()) {
+    SCOPED_TRACE(description.toStdString());
+    std::vector<int> expected;
+    for (const std::string& text : kSummedTexts) expected.push_back(ShapedWidth(description, text));
+    for (const std::string& text : kWholeTexts) expected.push_back(ShapedWidth(description, text));
+    const std::shared_ptr<FontTextMeasurer::AdvanceTable> table = FontTextMeasurer::MeasuredTable(description);
+    std::atomic<int> differing{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        FontTextMeasurer measurer(description, table);
+        for (int round = 0; round < 20; ++round) {
+          std::size_t k = 0;
+          // Each thread starts elsewhere in the list, so that they race for
+          // the characters not measured yet.
+          std::vector<std::string> texts = kSummedTexts;
+          texts.insert(texts.end(), kWholeTexts.begin(), kWholeTexts.end());
+          for (std::size_t n = 0; n < texts.size(); ++n) {
+            k = (n + static_cast<std::size_t>(t) * 5) % texts.size();
+            if (measurer.Width(texts[k]) != expected[k]) ++differing;
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(differing.load(), 0);
+    FontTextMeasurer late(description, table);
+    for (std::size_t k = 0; k < kSummedTexts.size(); ++k) {
+      EXPECT_EQ(late.SummedWidth(kSummedTexts[k]), expected[k]) << kSummedTexts[k];
+    }
   }
 }
 
