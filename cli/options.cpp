@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/messages.h"
-#include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
