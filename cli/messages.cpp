@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {

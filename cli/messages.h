@@ -1,5 +1,5 @@
 // The command's own messages: each starts with the program's name, and each
-// path in one is terminal-safe (TerminalSafe).
+// path in one is terminal-safe (terminal_safe.h).
 //
 //   replivo-update: SOURCE -> DEST: No space left on device (28)   a copy
 //   replivo-update: FOLDER: Permission denied (13)                 a listing

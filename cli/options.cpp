@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/messages.h"
-#include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
@@ -177,6 +177,9 @@ copied, the rate over the last few seconds, the time left once it can be
 told, the current file), error lines on stderr and a summary at the end;
 otherwise only the error lines and the summary. An error line reads
   replivo-update: SOURCE-FILE -> DEST-FILE: the system's message (errno)
+In the paths it prints, CR is written as \r, LF as \n, other controls
+(below 0x20, DEL, U+0080 to U+009F) and bytes that are not UTF-8 as \xhh
+for each byte, and a name's own backslash as \\.
 
 Options:
   -n, --dry-run          decide every file as a run would but write nothing

@@ -364,6 +364,47 @@ TEST_F(CommandTest, QuietPrintsErrorLinesOnlyAndVerboseListsEachCopy) {
   EXPECT_EQ(ReadFile(dst_ + "/a.txt"), "alpha, again");
 }
 
+// U+009B is the CSI of "ESC [" to a terminal that reads UTF-8, and a lone
+// byte 0x9b is the same to one that reads single bytes: neither reaches the
+// output raw, in an error line or in a listed file.
+TEST_F(CommandTest, C1ControlsAndBytesThatAreNotUtf8AreEscapedInEveryLine) {
+  const std::string c1 = "c1-\xc2\x9b" "2J.txt";
+  const std::string lone = "lone-\x9b" "2J.txt";
+  const std::string c1_safe = "c1-\\xc2\\x9b2J.txt";
+  const std::string lone_safe = "lone-\\x9b2J.txt";
+  for (const std::string& name : {c1, lone}) {
+    WriteFile(src_ + "/" + name, "listed");
+    WriteFile(src_ + "/in the way/" + name, "fails");
+    test::MakeFolders(dst_ + "/in the way/" + name);
+  }
+  std::vector<std::string> errors;
+  for (const std::string& safe : {c1_safe, lone_safe}) {
+    errors.push_back("replivo-update: " + src_ + "/in the way/" + safe + " -> " + dst_ + "/in the way/" + safe +
+                     ": Is a directory (21)");
+  }
+  std::sort(errors.begin(), errors.end());
+  std::vector<std::string> listed = {"new " + c1_safe, "new " + lone_safe, "new a.txt", "new sub/b.txt"};
+  std::sort(listed.begin(), listed.end());
+
+  for (const char* option : {"-n", "-v"}) {
+    SCOPED_TRACE(option);
+    const Finished run = RunCommand({option, src_, dst_});
+    EXPECT_EQ(run.exit_code, 1);
+    std::vector<std::string> err = Lines(run.err);
+    std::sort(err.begin(), err.end());
+    EXPECT_EQ(err, errors);
+    std::vector<std::string> out = ListedFiles(run.out);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, listed);
+    for (const std::string* text : {&run.out, &run.err}) {
+      EXPECT_TRUE(std::all_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+          << *text;
+    }
+  }
+  EXPECT_EQ(ReadFile(dst_ + "/" + c1), "listed");
+  EXPECT_EQ(ReadFile(dst_ + "/" + lone), "listed");
+}
+
 struct FailFastCase {
   std::vector<std::string> args;
   std::string err;
