@@ -264,26 +264,28 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
       std::this_thread::yield();
     }
   };
-  // A stray stop can call the last run off too; that run's start still
-  // destroyed the engine of the pass before it.
-  std::atomic<bool> last_ran{true};
   std::thread first(hammer), second(hammer);
   worker = std::thread([&] {
     for (int i = 0; i < kStarts; ++i) {
-      const int before = passes.starts.load();
       Start();
       passes.in_pass = false;
-      last_ran = passes.starts.load() != before;
     }
     done.store(true);
   });
   JoinWorker();
   first.join();
   second.join();
+  // A stray stop can call a run off before its start has destroyed the
+  // engine before it (a stop that read in_pass just before it was cleared);
+  // the next start that gets further destroys it. One last start with no
+  // stops about settles every engine but its own.
+  const int before_last = passes.starts.load();
+  Start();
+  ASSERT_EQ(passes.starts.load(), before_last + 1) << "the last start, with no stop about, runs";
 
   EXPECT_EQ(bad_counts.load(), 0);
   ASSERT_GE(passes.starts.load(), kStarts / 2) << "most runs got to their pass";
-  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - (last_ran.load() ? 1 : 0))
+  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - 1)
       << "every engine that ran was destroyed by the next start that got past its first step";
   EXPECT_GE(ends.count.load(), passes.starts.load()) << "at least each pass's own end";
 }
