@@ -185,8 +185,10 @@ Options:
   -n, --dry-run          decide every file as a run would but write nothing
                          (no folder, no file): print "new PATH" or
                          "update PATH" for each file that would be copied,
-                         PATH relative to SOURCE, then the summary of what
-                         a run would copy
+                         PATH relative to SOURCE, an error line for each
+                         copy the run would fail to start (a source it
+                         cannot read, a folder in the way), then the
+                         summary of what a run would copy
   -v, --verbose          print "new PATH" or "update PATH" on stdout for
                          each file as it has been copied
   -q, --quiet            no live line and no summary: error lines only

@@ -57,7 +57,9 @@ struct ReplivoOptions {
   // opened at all. Empty: nothing is excluded.
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // The pass decides every file as a run would but writes nothing: no
-  // destination root, no folder, no file.
+  // destination root, no folder, no file. Each file it would copy is checked
+  // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
+  // run could not copy from is an error line in the same place.
   bool dry_run = false;
 };
 

@@ -180,12 +180,16 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   }
   if (!file.copy) return;
   if (options_.dry_run) {
-    // What the run's copy would meet: a folder in the destination's place,
-    // or a file where one of its folders should be.
-    if (existing && existing->is_directory) {
-      file.error = fs::kIsFolderCode;
-    } else if (!existing && existing.error == fs::kNotFolderCode) {
+    // What the run would meet, in the order it meets it: a file where one
+    // of the destination's folders should be (the folder is made before
+    // the copy), the source as the copy opens it, then a folder in the
+    // destination's place.
+    if (!existing && existing.error == fs::kNotFolderCode) {
       file.error = fs::kNotFolderCode;
+    } else {
+      file.error = thread.source.open ? fs_.CheckReadableAt(*thread.source.open, thread.name)
+                                      : fs_.CheckReadable(file.source);
+      if (file.error == 0 && existing && existing->is_directory) file.error = fs::kIsFolderCode;
     }
     file.copied = file.error == 0;
     return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -507,6 +508,48 @@ TEST_F(UnprivilegedCommandTest, ErrorLinesForWhatTheUserMayNotDo) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "replivo-update: " + tmp_ / "root's/dest" + ": Permission denied\n");
   EXPECT_FALSE(Exists(tmp_ / "root's"));
+}
+
+// What the user cannot read, a dry run finds as the run does: an unreadable
+// file, a broken link, a device and a pipe (neither of those opened) are each
+// an error line, in the run's order, and are not listed.
+TEST_F(UnprivilegedCommandTest, ADryRunFailsOnWhatTheRunCannotRead) {
+  WriteFile(src_ + "/secret", "root only");
+  ASSERT_EQ(chmod((src_ + "/secret").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("nowhere", (src_ + "/broken").c_str()), 0);
+  // A device of the tree's own where root may make one, else a link to one.
+  if (mknod((src_ + "/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+    ASSERT_EQ(symlink("/dev/zero", (src_ + "/zero").c_str()), 0);
+  }
+  ASSERT_EQ(mkfifo((src_ + "/pipe").c_str(), 0666), 0);
+  const auto line = [&](const std::string& name, const std::string& message) {
+    return "replivo-update: " + src_ + "/" + name + " -> " + dst_ + "/" + name + ": " + message;
+  };
+  std::vector<std::string> expected = {
+      line("broken", "No such file or directory (2)"),
+      line("pipe", "Invalid argument (22)"),
+      line("secret", "Permission denied (13)"),
+      line("zero", "Invalid argument (22)"),
+  };
+
+  const fs::test::FolderState before = DeepSnapshot(dst_);
+  const Finished dry = RunUnprivileged({"-n", "-v", src_, dst_});
+  EXPECT_EQ(DeepSnapshot(dst_), before) << "the dry run changed the destination";
+  const Finished run = RunUnprivileged({"-v", src_, dst_});
+
+  EXPECT_EQ(dry.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dry.err, run.err) << "the run's error lines, in its order";
+  std::vector<std::string> errors = Lines(dry.err);
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(SummaryLine(dry.out, "Errors:"), "Errors:      4");
+  EXPECT_EQ(SummaryLine(dry.out, "Would copy:"), "Would copy:  2 files, 9 B (9 bytes)");
+  EXPECT_EQ(ListedFiles(dry.out), ListedFiles(run.out));
+  std::vector<std::string> listed = ListedFiles(dry.out);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"new a.txt", "new sub/b.txt"}));
+  EXPECT_EQ(TreeOf(dst_), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
 }
 
 TEST_F(UnprivilegedCommandTest, AnExcludedFolderIsNeverOpened) {

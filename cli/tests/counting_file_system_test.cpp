@@ -47,6 +47,14 @@ class MarkingFileSystem final : public fs::FileSystem {
     if (progress) progress(10, 10);
     return 79;
   }
+  int CheckReadable(const std::string&) override {
+    asked.push_back("CheckReadable");
+    return 80;
+  }
+  int CheckReadableAt(const fs::Folder&, const std::string&) override {
+    asked.push_back("CheckReadableAt");
+    return 81;
+  }
 };
 
 TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
@@ -65,8 +73,11 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
   EXPECT_TRUE(disk.InfoAt(*folder, "y").missing());
   EXPECT_EQ(disk.MakeFolder("/x"), 78);
   EXPECT_EQ(disk.CopyFile("/x", "/y", nullptr, nullptr), 79);
-  EXPECT_EQ(target.asked,
-            (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder", "CopyFile"}));
+  // A dry run's check, the relative one included, reaches the target's own.
+  EXPECT_EQ(disk.CheckReadable("/x"), 80);
+  EXPECT_EQ(disk.CheckReadableAt(*folder, "y"), 81);
+  EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder",
+                                                    "CopyFile", "CheckReadable", "CheckReadableAt"}));
   EXPECT_EQ(disk.FilesCopied(), 0u);  // the copy failed
 }
 

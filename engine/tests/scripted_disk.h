@@ -76,26 +76,40 @@ class SortedDisk : public fs::FileSystemWrapper {
 
 // CopyFile fails with a chosen code for chosen source names (the last path
 // element); every other verb is the real disk's. MakeFolder can be failed
-// for chosen folders too.
+// for chosen folders too, and sources made unreadable: their copy and their
+// check (CheckReadable, and its relative form through it) fail alike.
 class FailingDisk : public SortedDisk {
  public:
   std::vector<std::pair<std::string, int>> copy_failures;  // source name, code
+  std::vector<std::pair<std::string, int>> unreadable;     // source name, code
   std::set<std::string> folders_that_fail;                 // full path, as asked
   std::atomic<int> copies{0};  // copies may run on several threads
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     ++copies;
-    // The last name, whichever separator the path was joined with.
-    const std::string name(std::find_if(source.rbegin(), source.rend(), fs::IsSeparator).base(), source.end());
-    for (const auto& [failing, code] : copy_failures) {
-      if (failing == name) return code;
-    }
+    if (const int code = CodeFor(unreadable, source)) return code;
+    if (const int code = CodeFor(copy_failures, source)) return code;
     return SortedDisk::CopyFile(source, destination, progress, cancel);
+  }
+  int CheckReadable(const std::string& source) override {
+    if (const int code = CodeFor(unreadable, source)) return code;
+    return SortedDisk::CheckReadable(source);
   }
   int MakeFolder(const std::string& path) override {
     if (folders_that_fail.count(path) != 0) return EACCES;
     return SortedDisk::MakeFolder(path);
+  }
+
+ private:
+  // The code `failures` holds for the last name of `source` (whichever
+  // separator the path was joined with); 0 for none.
+  static int CodeFor(const std::vector<std::pair<std::string, int>>& failures, const std::string& source) {
+    const std::string name(std::find_if(source.rbegin(), source.rend(), fs::IsSeparator).base(), source.end());
+    for (const auto& [failing, code] : failures) {
+      if (failing == name) return code;
+    }
+    return 0;
   }
 };
 

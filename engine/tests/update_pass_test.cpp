@@ -414,6 +414,52 @@ TEST(UpdatePass, SourceGoneSinceTheWalk) {
   EXPECT_EQ(ReadFile(tree / "dest/has-copy.txt"), "old");
 }
 
+// A dry run meets what the run meets, in the run's order: a file where a
+// destination folder should be before the source, the source before a folder
+// in the destination's place. It reports each as the run does and lists only
+// the files the run copies.
+TEST(UpdatePass, ADryRunFailsWhereTheRunFailsAndWritesNothing) {
+  TempTree tree;
+  for (const std::string dest : {"dry", "real"}) {
+    WriteFile(tree / (dest + "/c.txt/inside.txt"), "a folder where c.txt goes");
+    WriteFile(tree / (dest + "/d"), "a file where the folder d goes");
+  }
+  for (const std::string name : {"a.txt", "b.txt", "c.txt", "d/e.txt", "f.txt"}) WriteFile(tree / ("src/" + name), name);
+  constexpr int kUnreadable = 13, kOtherUnreadable = 1920;
+  const auto run = [&](const std::string& dest, bool dry) {
+    test::FailingDisk disk;
+    disk.unreadable = {{"a.txt", kUnreadable}, {"c.txt", kOtherUnreadable}, {"e.txt", kUnreadable}};
+    TReplivo::Options options;
+    options.dry_run = dry;
+    TReplivo engine(tree / "src", tree / dest, disk, host::Current(), options);
+    EventLog log;
+    log.Bind(engine);
+    engine.OnCopied.Bind(
+        [&](const std::string& source, bool, std::int64_t) { log.Add("copied " + source.substr(tree.root().size())); });
+    engine.Run();
+    engine.OnError.Clear();
+    std::vector<std::string> lines = log.Lines("error");
+    for (const std::string& line : log.Lines("copied")) lines.push_back(line);
+    return lines;
+  };
+  const fs::test::FolderState before = fs::test::SnapshotOf(tree / "dry");
+  const std::vector<std::string> dry = run("dry", true);
+  EXPECT_EQ(fs::test::SnapshotOf(tree / "dry"), before);
+  EXPECT_EQ(TreeOf(tree / "dry"), (std::vector<std::string>{"c.txt/inside.txt", "d"}));
+  const auto error = [&](int code, const std::string& name) {
+    return "error Error code number: " + std::to_string(code) + "  " + (tree / ("src/" + name));
+  };
+  EXPECT_EQ(dry, (std::vector<std::string>{
+                     error(kUnreadable, "a.txt"),
+                     error(kOtherUnreadable, "c.txt"),
+                     error(fs::kNotFolderCode, "d/e.txt"),
+                     "copied " + (tree / "src/b.txt").substr(tree.root().size()),
+                     "copied " + (tree / "src/f.txt").substr(tree.root().size()),
+                 }));
+  EXPECT_EQ(run("real", false), dry) << "the run's own error lines and copies";
+  EXPECT_EQ(ReadFile(tree / "real/f.txt"), "f.txt");
+}
+
 TEST(Destruction, FiresOneEmptyErrorWhenAssigned) {
   TempTree tree;
   test::MakeFolders(tree / "src");

@@ -58,4 +58,8 @@ int ClosableFileSystem::CopyFileAt(const Folder& source_folder, const Folder& de
   return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
 }
 
+int ClosableFileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
+  return target().CheckReadableAt(folder, name);
+}
+
 }  // namespace replivo::fs

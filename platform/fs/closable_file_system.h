@@ -8,7 +8,7 @@
 //   ends at once at every level and records nothing for the cut folders;
 // - MakeFolder, CopyFile and CopyFileAt refuse to start with kCancelledCode
 //   (a copy in progress goes on until its own cancel flag ends it);
-// - the reading verbs are forwarded unchanged.
+// - the reading verbs (CheckReadable among them) are forwarded unchanged.
 //
 // A subclass says when it is closed (one flag or several) and may change
 // further verbs; it calls this class's MakeFolder/CopyFile/CopyFileAt to
@@ -41,6 +41,8 @@ class ClosableFileSystem : public FileSystemWrapper {
   // backend (the base's default would copy by the joined paths).
   int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
+  // Forwarded to the target's CheckReadableAt, for the same reason.
+  int CheckReadableAt(const Folder& folder, const std::string& name) override;
 };
 
 }  // namespace replivo::fs

@@ -39,6 +39,16 @@ int FileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folde
   return CopyFile(source_folder.path() + name, dest_folder.path() + name, progress, cancel);
 }
 
+int FileSystem::CheckReadable(const std::string& source) {
+  const Look look = Info(source);
+  if (!look) return look.error != 0 ? look.error : kIoCode;
+  return look->is_directory ? kIsFolderCode : 0;
+}
+
+int FileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
+  return CheckReadable(folder.path() + name);
+}
+
 std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
   const Look look = Info(path);
   if (!look) return std::nullopt;

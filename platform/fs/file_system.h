@@ -224,6 +224,21 @@ class FileSystem {
   virtual int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                          const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 
+  // What CopyFile of `source` would meet on the source's side, found without
+  // writing anything: the copy's own first steps on its source (the look,
+  // the open that cannot block, the same test on what was opened), then the
+  // source is closed again. 0 when the copy could read it, else the code the
+  // copy would fail with (a folder, a device or a pipe is refused unopened as
+  // the copy refuses it; a broken link is not found). For a dry run.
+  // The default looks with Info: a folder is kIsFolderCode, what is not
+  // found or cannot be looked at is the look's error, anything else 0.
+  virtual int CheckReadable(const std::string& source);
+  // CheckReadable of `name` in `folder`, opened by OpenFolder of this file
+  // system; the same answer as CheckReadable of the joined path. The default
+  // calls CheckReadable of the joined path, so a double that changes
+  // CheckReadable changes this too.
+  virtual int CheckReadableAt(const Folder& folder, const std::string& name);
+
   // The settings file's two verbs: small files read whole and replaced in
   // one step. The defaults go to Default(), so that a double that has no
   // business with them reaches the real disk.

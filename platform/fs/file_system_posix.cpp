@@ -1,7 +1,7 @@
 // The POSIX backend: directory search over openat/getdents64, looks
 // over fstatat, folders over mkdirat, and the copy of posix_copy.cpp (by
-// path, or relative to two open folders). Every path goes through AtPath,
-// so that paths past PATH_MAX work like short ones.
+// path, or relative to two open folders) with its check of a source. Every
+// path goes through AtPath, so that paths past PATH_MAX work like short ones.
 #include "platform/fs/file_system_posix.h"
 
 #include <dirent.h>
@@ -191,6 +191,14 @@ class PosixFileSystem final : public FileSystem {
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return CopyFilePosix(calls_, source, destination, progress, cancel);
+  }
+
+  int CheckReadable(const std::string& source) override { return CheckReadablePosix(calls_, source); }
+
+  int CheckReadableAt(const Folder& folder, const std::string& name) override {
+    const auto* own = dynamic_cast<const PosixFolder*>(&folder);
+    if (own == nullptr) return FileSystem::CheckReadableAt(folder, name);
+    return CheckReadableAtPosix(calls_, own->fd(), name.c_str());
   }
 
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {

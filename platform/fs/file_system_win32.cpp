@@ -1,8 +1,8 @@
 // The Windows backend: directory search over FindFirstFileExW, attributes and
 // times over GetFileAttributesExW, folders over CreateDirectoryW, the copy
-// of win32_copy.cpp and the settings file's verbs of win32_replace.cpp.
-// Every path goes through win32::LongPath, so that names past 260
-// characters and either separator work.
+// of win32_copy.cpp with its check of a source, and the settings file's verbs
+// of win32_replace.cpp. Every path goes through win32::LongPath, so that
+// names past 260 characters and either separator work.
 #include "platform/fs/file_system_win32.h"
 
 #include "platform/fs/win32_copy.h"
@@ -179,6 +179,9 @@ class Win32FileSystem final : public FileSystem {
                const std::atomic<std::int32_t>* cancel) override {
     return CopyFileWin32(calls_, source, destination, progress, cancel);
   }
+
+  // The relative form is the layer's default over this one, as for the looks.
+  int CheckReadable(const std::string& source) override { return CheckReadableWin32(calls_, source); }
 
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return ReadWholeFileWin32(calls_, path, error);

@@ -14,6 +14,11 @@
 // target opened is handed back to the target); a wrapper that changes what a
 // path looks like overrides Info and, for the relative looks, InfoAt (or
 // OpenFolder, so that FileSystem's InfoAt sends them through Info).
+// CopyFileAt and CheckReadableAt are the exceptions: they keep FileSystem's
+// defaults, which go through CopyFile and CheckReadable of the joined paths,
+// so that a wrapper that changes one of those changes its relative form too
+// (a decorator that must hand the open folders on forwards them itself, as
+// ClosableFileSystem does).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -42,6 +47,7 @@ class FileSystemWrapper : public FileSystem {
                const std::atomic<std::int32_t>* cancel) override {
     return target_->CopyFile(source, destination, progress, cancel);
   }
+  int CheckReadable(const std::string& source) override { return target_->CheckReadable(source); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -172,6 +175,60 @@ TEST_F(Win32FileSystemTest, RefusesWhatIsNoFileAndASourceBeingWritten) {
   EXPECT_EQ(disk->CopyFile(tmp / "busy", tmp / "dst", nullptr, nullptr), ERROR_SHARING_VIOLATION);
   ::CloseHandle(writer);
   EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"busy"}));
+}
+
+// A dry run's check of a source: the copy's own answer, the source opened
+// as the copy opens it and nothing written.
+TEST_F(Win32FileSystemTest, TheCheckOfASourceAnswersAsItsCopy) {
+  test::WriteFile(tmp / "file", "data");
+  test::MakeFolder(tmp / "folder");
+  test::WriteFile(tmp / "busy", "being written");
+  std::wstring wide;
+  ASSERT_EQ(win32::LongPath(tmp / "busy", wide), 0);
+  const HANDLE writer = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  // A source that turns out to be no file on a disk (a device, a pipe).
+  struct NoDisk final : FaultyWin32Calls {
+    DWORD Type(HANDLE) override { return FILE_TYPE_CHAR; }
+  } no_disk;
+  const std::unique_ptr<FileSystem> device_disk = NewWin32FileSystem(no_disk);
+  const struct {
+    const char* story;
+    std::string source;
+    std::function<void(FaultyWin32Calls&)> fault;
+    int error;
+    FileSystem* on = nullptr;  // the fixture's disk when null
+  } cases[] = {
+      {"a file", tmp / "file", nullptr, 0},
+      {"a folder", tmp / "folder", nullptr, kIsFolderCode},
+      {"nothing there", tmp / "missing", nullptr, ERROR_FILE_NOT_FOUND},
+      {"no folder there", tmp / "gone\\file", nullptr, ERROR_PATH_NOT_FOUND},
+      {"open for writing elsewhere", tmp / "busy", nullptr, ERROR_SHARING_VIOLATION},
+      {"no read allowed", tmp / "file", [](auto& c) { c.Fail(Win32Call::kCreateSource, ERROR_ACCESS_DENIED); },
+       ERROR_ACCESS_DENIED},
+      {"the kind cannot be told", tmp / "file", [](auto& c) { c.Fail(Win32Call::kType, ERROR_IO_DEVICE); },
+       ERROR_IO_DEVICE},
+      {"the information cannot be read", tmp / "file",
+       [](auto& c) { c.Fail(Win32Call::kGetInformation, ERROR_IO_DEVICE); }, ERROR_IO_DEVICE},
+      {"a device", tmp / "file", nullptr, ERROR_INVALID_PARAMETER, device_disk.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    FileSystem& on = c.on != nullptr ? *c.on : *disk;
+    const test::FolderState before = test::SnapshotOf(tmp.path());
+    calls.Reset();
+    if (c.fault) c.fault(calls);
+    EXPECT_EQ(on.CheckReadable(c.source), c.error);
+    EXPECT_EQ(calls.Count(Win32Call::kCreateTemp), 0);
+    EXPECT_EQ(test::SnapshotOf(tmp.path()), before) << "the check wrote nothing";
+    calls.Reset();
+    if (c.fault) c.fault(calls);
+    EXPECT_EQ(on.CopyFile(c.source, tmp / "copy", nullptr, nullptr), c.error) << "the copy's answer";
+    calls.Reset();
+    std::error_code ignored;
+    std::filesystem::remove(test::FsPath(tmp / "copy"), ignored);
+  }
+  ::CloseHandle(writer);
 }
 
 // What may still change while the source is open without write sharing:
