@@ -180,6 +180,10 @@ class Win32FileSystem final : public FileSystem {
     return CopyFileWin32(calls_, source, destination, progress, cancel);
   }
 
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return ReadSmallFileWin32(calls_, path, limit, error);
+  }
+
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return ReadWholeFileWin32(calls_, path, error);
   }
