@@ -69,6 +69,10 @@ int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) 
   return Default().ReplaceFile(path, contents);
 }
 
+std::optional<std::string> FileSystem::ReadSmallFile(const std::string& path, std::size_t limit, int& error) {
+  return Default().ReadSmallFile(path, limit, error);
+}
+
 bool FileSystem::FolderExists(const std::string& path) {
   const Look look = Info(path);
   return look && look->is_directory;

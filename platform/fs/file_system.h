@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,12 @@ inline constexpr int kIoCode = 31;
 // A name or value that cannot be stored where it should go:
 // ERROR_INVALID_NAME.
 inline constexpr int kBadNameCode = 123;
+// A pipe, a device or anything else that is no file on a disk, where a file
+// is to be read (ReadSmallFile): ERROR_INVALID_PARAMETER, what the copy
+// reports for such a source.
+inline constexpr int kNotRegularFileCode = 87;
+// A file larger than a reader takes (ReadSmallFile): ERROR_FILE_TOO_LARGE.
+inline constexpr int kTooLargeCode = 223;
 #else
 inline constexpr char kSeparator = '/';
 inline constexpr int kCancelledCode = ECANCELED;
@@ -69,6 +76,9 @@ inline constexpr int kNotFolderCode = ENOTDIR;
 inline constexpr int kSourceChangedCode = EAGAIN;
 inline constexpr int kIoCode = EIO;
 inline constexpr int kBadNameCode = EINVAL;
+// What the copy reports for a source that is no regular file.
+inline constexpr int kNotRegularFileCode = EINVAL;
+inline constexpr int kTooLargeCode = EFBIG;
 #endif
 
 // Whether `c` separates two names of a path.
@@ -255,6 +265,17 @@ class FileSystem {
   // one. Returns 0 or an error code; on failure `path` is as it was and no
   // temporary file is left.
   virtual int ReplaceFile(const std::string& path, std::string_view contents);
+
+  // ReadWholeFile for a file that anything may have been put in the place
+  // of (a settings file): it never waits and never reads past `limit`.
+  // Only a regular file of at most `limit` bytes is read; otherwise nullopt
+  // with `error`: IsNotFound(error) when nothing is there, kIsFolderCode for
+  // a folder, kNotRegularFileCode for a pipe, a device or a socket (none of
+  // them is opened in a way that could block, and a pipe's writer never
+  // sees a reader), kTooLargeCode for a file larger than `limit`, also one
+  // that grows past it while it is read; the system's code for any other
+  // failure. Links are followed.
+  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error);
 
   // Helpers written once over the verbs above.
 

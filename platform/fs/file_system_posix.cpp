@@ -201,6 +201,10 @@ class PosixFileSystem final : public FileSystem {
     return CheckReadableAtPosix(calls_, own->fd(), name.c_str());
   }
 
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return ReadSmallFilePosix(calls_, path, limit, error);
+  }
+
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return ReadWholeFilePosix(calls_, path, error);
   }

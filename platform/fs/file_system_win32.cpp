@@ -183,6 +183,10 @@ class Win32FileSystem final : public FileSystem {
   // The relative form is the layer's default over this one, as for the looks.
   int CheckReadable(const std::string& source) override { return CheckReadableWin32(calls_, source); }
 
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return ReadSmallFileWin32(calls_, path, limit, error);
+  }
+
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return ReadWholeFileWin32(calls_, path, error);
   }

@@ -54,6 +54,9 @@ class FileSystemWrapper : public FileSystem {
   int ReplaceFile(const std::string& path, std::string_view contents) override {
     return target_->ReplaceFile(path, contents);
   }
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return target_->ReadSmallFile(path, limit, error);
+  }
 
  protected:
   // For a decorator whose target may change while no one uses it.

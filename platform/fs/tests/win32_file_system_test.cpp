@@ -386,5 +386,33 @@ TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFil
   }
 }
 
+// A handle that leads to no file on a disk (a pipe, a console, a device)
+// is refused before anything is read; a file that grows past the limit
+// while it is read is refused after reading no more than one byte past it.
+TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPastTheLimit) {
+  class PipeCalls final : public FaultyWin32Calls {
+   public:
+    DWORD Type(HANDLE) override { return FILE_TYPE_PIPE; }
+  } pipe_calls;
+  const std::string file = tmp / "Setings.ini";
+  test::WriteFile(file, "[path]\r\n");
+  int error = 0;
+  EXPECT_FALSE(NewWin32FileSystem(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_EQ(error, kNotRegularFileCode);
+  EXPECT_EQ(pipe_calls.Count(Win32Call::kRead), 0);
+
+  bool grown = false;
+  calls.SetHook([&](Win32Call call, const wchar_t*) {
+    if (call != Win32Call::kRead || grown) return;
+    grown = true;
+    test::WriteFile(file, test::Pattern(50'000));
+  });
+  error = 0;
+  EXPECT_FALSE(disk->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(error, kTooLargeCode);
+  EXPECT_LE(calls.Count(Win32Call::kRead), 1);
+}
+
 }  // namespace
 }  // namespace replivo::fs
