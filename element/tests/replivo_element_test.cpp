@@ -65,7 +65,7 @@ TEST_F(ElementTest, FirstAndSecondStartFireTheRunInOrder) {
                                   FromTo(source + fs::test::Native("/x.txt"), dest + fs::test::Native("/x.txt")),
                                   "onFileProgress 100", "onFileProgress 0"},
                                  kPassEnd}));
-  EXPECT_EQ(TempTree::Read(dest + fs::test::Native("/x.txt")), "hello");
+  EXPECT_EQ(tree.Read("D/x.txt"), "hello");
 
   // The second start throws the first engine away before anything else
   // leaves the element; the copy is up to date, so nothing is copied.
@@ -366,7 +366,7 @@ TEST_F(ElementTest, StopAfterARunStillReachesTheKeptEngine) {
 TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
   for (const bool run_first : {false, true}) {
     SCOPED_TRACE(run_first ? "after a completed run" : "before any start");
-    TempTree folders;
+    fs::test::TempFolder folders;
     THIReplivo fresh;
     Recorder lines;
     lines.Attach(fresh);

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/tests/gated_disk.h"
 #include "app/tests/win32/scheme_fixture_win32.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/gated_file_system.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/win32/text_win32.h"
 
@@ -36,7 +36,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   const std::string source = folder_.MakeFolder("src");
   const std::string dest = folder_.MakeFolder("dst");
   folder_.WriteLarge("src/big.bin", 12u << 20);
-  GatedDisk disk;
+  fs::test::GatedFileSystem disk;
   disk.CloseCopyGate();
   Build();
   THIReplivoTesting::UseFileSystem(*Scheme().Updater, disk);

@@ -10,7 +10,9 @@
 #endif
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace replivo::fs::test {
@@ -28,12 +30,6 @@ std::string Pattern(std::size_t size, std::uint32_t seed) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-void WriteFileMakingFolders(const std::string& path, const std::string& content) {
   MakeFolders(Utf8(FsPath(path).parent_path()));
   std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -70,6 +66,45 @@ void MakeFolders(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code error;
   return stdfs::symlink_status(FsPath(path), error).type() != stdfs::file_type::not_found && !error;
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  stdfs::create_symlink(FsPath(target), FsPath(link), error);
+  if (error) ADD_FAILURE() << "cannot make the link " << link << ": " << error.message();
+}
+
+std::int64_t MtimeNs(const std::string& path) {
+  const std::optional<FileTime> time = Default().LastWriteTime(path);
+  if (!time) return -1;
+  return time->seconds * 1'000'000'000 + time->nanoseconds;
+}
+
+std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+#ifdef _WIN32
+  return static_cast<std::int64_t>(::_mkgmtime(&utc));
+#else
+  return static_cast<std::int64_t>(::timegm(&utc));
+#endif
 }
 
 #ifdef _WIN32
