@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "element/replivo_element_testing.h"
 #include "element/tests/element_fixture.h"
 #include "platform/links/data.h"
 
@@ -168,6 +169,33 @@ TEST_F(ElementTest, RefusesAnEmptyDestination) {
     fresh.DestCount(sentinel, 1);
     EXPECT_EQ(sentinel.sdata, "untouched") << "no engine is kept";
     EXPECT_FALSE(fs::test::Exists("/x.txt")) << "nothing copied into the root";
+  }
+}
+
+// Every refusal ends the start's preparing, as a start that ran does: a
+// doStop that comes afterwards finds no start left to call off.
+TEST_F(ElementTest, ARefusedStartIsPreparingNoLonger) {
+  tree.Write("S/x.txt", "x");
+  tree.Write("file.txt", "not a folder");
+  const struct {
+    const char* name;
+    std::string source;
+    std::string dest;
+  } cases[] = {
+      {"missing source", tree.Path("missing"), tree.Path("D")},
+      {"a file as source", tree.Path("file.txt"), tree.Path("D")},
+      {"empty destination", tree.Path("S"), ""},
+      {"a run", tree.Path("S"), tree.Path("D")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THIReplivo fresh;
+    fresh.NameWidth = kWide;
+    fresh.Source = c.source;
+    fresh.Dest = c.dest;
+    TData nothing;
+    fresh.doStart(nothing, 0);
+    EXPECT_FALSE(THIReplivoTesting::Preparing(fresh));
   }
 }
 
