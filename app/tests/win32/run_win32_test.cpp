@@ -6,10 +6,13 @@
 
 #include <string>
 
+// Before <windows.h> (through the fixture), whose CopyFile and ReplaceFile
+// macros would rename the verbs of the file-system headers it reads first.
+#include "platform/fs/testing/gated_file_system.h"
+
 #include "app/tests/win32/scheme_fixture_win32.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
-#include "platform/fs/testing/gated_file_system.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/win32/text_win32.h"
 

@@ -60,11 +60,7 @@ struct MemoryFileSystem::Found {
   int error = 0;
 };
 
-MemoryFileSystem::MemoryFileSystem() : root_(std::make_unique<Node>()) {
-  root_->is_folder = true;
-  root_->id = next_id_++;
-  root_->time = now_;
-}
+MemoryFileSystem::MemoryFileSystem() : root_(NewFolder()) {}
 
 MemoryFileSystem::~MemoryFileSystem() = default;
 
@@ -88,6 +84,14 @@ std::string MemoryFileSystem::KeyOf(const std::vector<std::string>& names) {
   std::string key;
   for (const std::string& name : names) key += kSeparator + name;
   return key;
+}
+
+std::unique_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewFolder() {
+  auto folder = std::make_unique<Node>();
+  folder->is_folder = true;
+  folder->id = next_id_++;
+  folder->time = now_;
+  return folder;
 }
 
 MemoryFileSystem::Found MemoryFileSystem::Find(const std::vector<std::string>& names) const {
@@ -115,11 +119,7 @@ MemoryFileSystem::Node* MemoryFileSystem::PlaceFolders(const std::vector<std::st
   for (const std::string& name : names) {
     Node* child = node->Child(name);
     if (child == nullptr) {
-      auto folder = std::make_unique<Node>();
-      folder->is_folder = true;
-      folder->id = next_id_++;
-      folder->time = now_;
-      child = &node->Add(name, std::move(folder));
+      child = &node->Add(name, NewFolder());
     } else if (!child->is_folder) {
       return nullptr;
     }
@@ -223,11 +223,7 @@ int MemoryFileSystem::MakeFolder(const std::string& path) {
   if (names.empty() || found.node != nullptr) return kExistsCode;
   // A folder on the way is missing, or a file stands there.
   if (found.parent == nullptr) return found.error;
-  auto folder = std::make_unique<Node>();
-  folder->is_folder = true;
-  folder->id = next_id_++;
-  folder->time = now_;
-  found.parent->Add(names.back(), std::move(folder));
+  found.parent->Add(names.back(), NewFolder());
   return 0;
 }
 

@@ -148,6 +148,8 @@ class MemoryFileSystem final : public FileSystem {
   static std::vector<std::string> NamesOf(const std::string& path);
   static std::string KeyOf(const std::vector<std::string>& names);
 
+  // An empty folder of its own identity, at the clock's time.
+  std::unique_ptr<Node> NewFolder();
   // What is at `names`, or why nothing is. Under the lock.
   Found Find(const std::vector<std::string>& names) const;
   // The folder `names`, made with its missing parents; nullptr when a file
@@ -163,9 +165,9 @@ class MemoryFileSystem final : public FileSystem {
   Node* Placed(const std::string& path, const char* what);
 
   mutable std::mutex mutex_;
-  std::unique_ptr<Node> root_;
   std::uint64_t next_id_ = 1;
   FileTime now_ = kStart;
+  std::unique_ptr<Node> root_;  // made from the two above
   std::size_t chunk_ = kDefaultChunk;
   std::map<std::pair<Verb, std::string>, Fault> faults_;
   std::array<int, kVerbs> calls_{};

@@ -80,26 +80,29 @@ std::int64_t MtimeNs(const std::string& path) {
   return time->seconds * 1'000'000'000 + time->nanoseconds;
 }
 
+namespace {
+
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm time{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  return time;
+}
+
+}  // namespace
+
 std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
+  std::tm local = CalendarTime(year, month, day, hour, minute, second);
   local.tm_isdst = -1;
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
 std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm utc{};
-  utc.tm_year = year - 1900;
-  utc.tm_mon = month - 1;
-  utc.tm_mday = day;
-  utc.tm_hour = hour;
-  utc.tm_min = minute;
-  utc.tm_sec = second;
+  std::tm utc = CalendarTime(year, month, day, hour, minute, second);
 #ifdef _WIN32
   return static_cast<std::int64_t>(::_mkgmtime(&utc));
 #else

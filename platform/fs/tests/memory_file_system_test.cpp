@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -199,6 +200,8 @@ struct CopyFailureCase {
   // Breaks the disk before the copy; may act from the copy's progress.
   std::function<void(MemoryFileSystem&, std::atomic<std::int32_t>& cancel, std::function<void()>& during)> set_up;
 };
+
+void PrintTo(const CopyFailureCase& c, std::ostream* out) { *out << c.what; }
 
 class MemoryFileSystemCopyFailure : public ::testing::TestWithParam<std::tuple<CopyFailureCase, bool>> {};
 
