@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -94,6 +95,8 @@ struct TreeCase {
   std::function<void(MemoryFileSystem&, const std::string& dest)> make_destination;
   std::function<void(MemoryFileSystem&, const std::string& dest)> break_disk;
 };
+
+void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.what; }
 
 void SmallFiles(MemoryFileSystem& disk) {
   for (int i = 0; i < 150; ++i) {
@@ -241,6 +244,8 @@ struct StopCase {
   const char* what;
   int stop_at_file;  // stopped from the from/to text of this file; -1: while the large file is held
 };
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.what; }
 
 class PassStopThreading : public ::testing::TestWithParam<std::tuple<StopCase, int>> {};
 

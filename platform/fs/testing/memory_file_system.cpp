@@ -174,10 +174,9 @@ void MemoryFileSystem::Write(Node& folder, const std::string& name, std::shared_
   file->id = next_id_++;
 }
 
-std::unique_ptr<DirectorySearch> MemoryFileSystem::OpenSearch(const std::string& folder, int& error) {
-  const std::vector<std::string> names = NamesOf(folder);
-  std::lock_guard lock(mutex_);
-  if (const Fault* fault = Enter(Verb::kOpenSearch, names)) {
+MemoryFileSystem::Node* MemoryFileSystem::OpenedFolder(Verb verb, const std::vector<std::string>& names,
+                                                       int& error) {
+  if (const Fault* fault = Enter(verb, names)) {
     error = fault->code;
     return nullptr;
   }
@@ -186,9 +185,17 @@ std::unique_ptr<DirectorySearch> MemoryFileSystem::OpenSearch(const std::string&
     error = found.node == nullptr ? found.error : kNotFolderCode;
     return nullptr;
   }
+  return found.node;
+}
+
+std::unique_ptr<DirectorySearch> MemoryFileSystem::OpenSearch(const std::string& folder, int& error) {
+  const std::vector<std::string> names = NamesOf(folder);
+  std::lock_guard lock(mutex_);
+  const Node* node = OpenedFolder(Verb::kOpenSearch, names, error);
+  if (node == nullptr) return nullptr;
   std::vector<DirEntry> entries = {{".", true}, {"..", true}};
-  for (const auto& [name, node] : found.node->entries) entries.push_back(DirEntry{name, node->is_folder});
-  return std::make_unique<MemorySearch>(std::move(entries), FolderId{kDevice, found.node->id});
+  for (const auto& [name, entry] : node->entries) entries.push_back(DirEntry{name, entry->is_folder});
+  return std::make_unique<MemorySearch>(std::move(entries), FolderId{kDevice, node->id});
 }
 
 Look MemoryFileSystem::Info(const std::string& path) {
@@ -201,15 +208,7 @@ Look MemoryFileSystem::Info(const std::string& path) {
 std::unique_ptr<Folder> MemoryFileSystem::OpenFolder(const std::string& path, int& error) {
   const std::vector<std::string> names = NamesOf(path);
   std::lock_guard lock(mutex_);
-  if (const Fault* fault = Enter(Verb::kOpenFolder, names)) {
-    error = fault->code;
-    return nullptr;
-  }
-  const Look look = LookAt(names);
-  if (!look || !look->is_directory) {
-    error = look ? kNotFolderCode : look.error;
-    return nullptr;
-  }
+  if (OpenedFolder(Verb::kOpenFolder, names, error) == nullptr) return nullptr;
   return std::make_unique<Folder>(path);
 }
 

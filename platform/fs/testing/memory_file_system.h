@@ -158,6 +158,9 @@ class MemoryFileSystem final : public FileSystem {
   // Counts a call of `verb` at `names` and gives its fault, if any. Under the lock.
   const Fault* Enter(Verb verb, const std::vector<std::string>& names);
   Look LookAt(const std::vector<std::string>& names) const;
+  // The folder `names` for a verb that opens one (its fault first), or
+  // nullptr with `error` set. Under the lock.
+  Node* OpenedFolder(Verb verb, const std::vector<std::string>& names, int& error);
   // The folder a file `names` would be written into, or the error that
   // keeps it from being written (kIsFolderCode for a folder in its place).
   Node* WritableFolder(const std::vector<std::string>& names, int& error) const;
