@@ -16,11 +16,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/tests/gated_disk.h"
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
+#include "platform/fs/testing/gated_file_system.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/qt/text_conversion.h"
 
@@ -215,7 +215,7 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder_.Write(std::string("src/") + name, name);
   fs::FaultyFileSystem faulty;
   faulty.calls().Fail(fs::PosixCall::kOpenSource, EACCES);
-  GatedDisk disk(faulty);  // records the order of the copies
+  fs::test::GatedFileSystem disk(faulty);  // records the order of the copies
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = StartOn(disk);
 
@@ -266,7 +266,7 @@ TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {
 
 TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
   folder_.Write("src/one.txt", "1");
-  GatedDisk disk;
+  fs::test::GatedFileSystem disk;
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = StartOn(disk);
 
@@ -362,7 +362,7 @@ class LargeCopy : public WindowRun {
     return s;
   }
 
-  GatedDisk disk_;
+  fs::test::GatedFileSystem disk_;
 };
 
 using LargeCopyThreading = LargeCopy;
@@ -423,7 +423,7 @@ class EarlyClose : public WindowRun {
     Destroy();
   }
 
-  GatedDisk disk_;
+  fs::test::GatedFileSystem disk_;
 };
 
 using EarlyCloseThreading = EarlyClose;
@@ -444,7 +444,7 @@ TEST_F(EarlyCloseThreading, CloseDuringTheDelayIsAcceptedAndNoRunFollows) {
   DestroyOpeningTheGate();
   if (closed_within_the_delay) {
     // The delay was cut short: the run never began to look at its folders.
-    EXPECT_EQ(disk_.DirectoryChecksOf(source_), 0);
+    EXPECT_EQ(disk_.LooksAt(source_), 0);
   }
   EXPECT_TRUE(disk_.Copies().empty());
   EXPECT_TRUE(folder_.Entries("dst").empty());

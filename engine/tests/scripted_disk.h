@@ -1,12 +1,11 @@
-// File systems for the engine's tests, over the real disk:
+// File systems for the engine's tests, over the real disk (or, for
+// SortedDisk and FoldingDisk, over any other):
 // - SortedDisk hands out directory entries sorted by name (ascending, or
 //   descending), "." and ".." first, so a test can state the walk order it
 //   expects whatever order the real file system has;
 // - FoldingDisk makes a destination folder case-insensitive;
 // - the others override one verb to fail or to report chosen progress.
 #pragma once
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,13 +19,14 @@
 #include <vector>
 
 #include "engine/case_fold.h"
-#include "platform/fs/testing/file_system_wrapper.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::test {
 
 class SortedDisk : public fs::FileSystemWrapper {
  public:
-  explicit SortedDisk(bool descending = false) : FileSystemWrapper(fs::Default()), descending_(descending) {}
+  explicit SortedDisk(bool descending = false, fs::FileSystem& target = fs::Default())
+      : FileSystemWrapper(target), descending_(descending) {}
 
   // Folders (as the engine spells them) whose search cannot be opened.
   std::set<std::string> unreadable;
@@ -113,13 +113,14 @@ class FailingDisk : public SortedDisk {
   }
 };
 
-// A case-insensitive destination over the real disk: below `root`, a name
-// that folds onto an entry of its folder (as engine/case_fold.h folds) is
-// that entry, whatever its spelling; the folder lists the first spelling
-// written. Everything else is the real disk's.
+// A case-insensitive destination: below `root`, a name that folds onto an
+// entry of its folder (as engine/case_fold.h folds) is that entry, whatever
+// its spelling; the folder lists the first spelling written. Everything
+// else is the target's.
 class FoldingDisk : public SortedDisk {
  public:
-  explicit FoldingDisk(std::string root) : root_(std::move(root) + "/") {}
+  explicit FoldingDisk(std::string root, fs::FileSystem& target = fs::Default())
+      : SortedDisk(false, target), root_(fs::WithTrailingSeparator(std::move(root))) {}
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     return SortedDisk::OpenSearch(Resolve(folder), error);
@@ -144,21 +145,21 @@ class FoldingDisk : public SortedDisk {
     std::string resolved = root_;
     std::size_t at = root_.size();
     while (at < path.size()) {
-      std::size_t end = path.find('/', at);
-      if (end == std::string::npos) end = path.size();
+      const auto end_at = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(at), path.end(), fs::IsSeparator);
+      const std::size_t end = static_cast<std::size_t>(end_at - path.begin());
       const std::string name = path.substr(at, end - at);
       std::string spelled = name;
-      if (DIR* dir = ::opendir(resolved.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          if (Folded(entry->d_name) == Folded(name)) {
-            spelled = entry->d_name;
+      int error = 0;
+      if (auto search = target().OpenSearch(resolved, error)) {
+        for (fs::DirEntry entry; search->Next(entry);) {
+          if (Folded(entry.name) == Folded(name)) {
+            spelled = entry.name;
             break;
           }
         }
-        ::closedir(dir);
       }
       resolved += spelled;
-      if (end < path.size()) resolved += '/';
+      if (end < path.size()) resolved += fs::kSeparator;
       at = end + 1;
     }
     return resolved;

@@ -15,17 +15,17 @@
 #include "engine/tests/event_log.h"
 #include "engine/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
+using fs::test::ContentOf;
+using fs::test::LocalTime;
+using fs::test::TempFolder;
+using fs::test::TreeOf;
+using fs::test::WriteFile;
 using test::EventLog;
-using test::LocalTime;
-using test::ReadFile;
-using test::TempTree;
-using test::TreeOf;
-using test::WriteFile;
 
 std::string Name(int i) {
   char name[16];
@@ -34,8 +34,8 @@ std::string Name(int i) {
 }
 
 TEST(UpdatePass, EmptySourceFiresOnlyStartAndTheEndEvents) {
-  TempTree tree;
-  test::MakeFolders(tree / "src");
+  TempFolder tree;
+  fs::test::MakeFolders(tree / "src");
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
@@ -44,7 +44,7 @@ TEST(UpdatePass, EmptySourceFiresOnlyStartAndTheEndEvents) {
 }
 
 TEST(UpdatePass, AfterStopHandlesNoFile) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
@@ -56,13 +56,13 @@ TEST(UpdatePass, AfterStopHandlesNoFile) {
 }
 
 TEST(UpdatePass, CopiesNewFilesCreatesFoldersAndLeavesDestinationOnlyFilesAlone) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/sub/deeper/b.txt", "b");
-  test::MakeFolders(tree / "src/empty");
+  fs::test::MakeFolders(tree / "src/empty");
   WriteFile(tree / "dest/mine.txt", "mine");
   WriteFile(tree / "dest/sub/mine-too.txt", "mine too");
-  test::SetMtime(tree / "src/a.txt", LocalTime(2019, 1, 2, 3, 4, 5), 123456789);
+  fs::test::SetModificationTime(tree / "src/a.txt", LocalTime(2019, 1, 2, 3, 4, 5), 123456789);
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
@@ -70,9 +70,9 @@ TEST(UpdatePass, CopiesNewFilesCreatesFoldersAndLeavesDestinationOnlyFilesAlone)
   EXPECT_TRUE(log.Lines("error").empty());
   EXPECT_EQ(TreeOf(tree / "dest"),
             (std::vector<std::string>{"a.txt", "mine.txt", "sub/deeper/b.txt", "sub/mine-too.txt"}));
-  EXPECT_EQ(ReadFile(tree / "dest/sub/deeper/b.txt"), "b");
-  EXPECT_EQ(ReadFile(tree / "dest/mine.txt"), "mine");
-  EXPECT_EQ(test::MtimeNs(tree / "dest/a.txt"), test::MtimeNs(tree / "src/a.txt"));
+  EXPECT_EQ(ContentOf(tree / "dest/sub/deeper/b.txt"), "b");
+  EXPECT_EQ(ContentOf(tree / "dest/mine.txt"), "mine");
+  EXPECT_EQ(fs::test::MtimeNs(tree / "dest/a.txt"), fs::test::MtimeNs(tree / "src/a.txt"));
 }
 
 // ---- the newer-than decision ----------------------------------------------
@@ -96,21 +96,21 @@ class NewerThan : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(NewerThan, CopiesOnlyWhenTheSourceIsInALaterTwoSecondSlot) {
   const DecisionCase& c = GetParam();
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/f.txt", "new");
-  test::SetMtime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds);
+  fs::test::SetModificationTime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds);
   if (c.destination) {
     WriteFile(tree / "dest/f.txt", "old");
-    test::SetMtime(tree / "dest/f.txt", c.destination->seconds, c.destination->nanoseconds);
+    fs::test::SetModificationTime(tree / "dest/f.txt", c.destination->seconds, c.destination->nanoseconds);
   }
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
   engine.Run();
   EXPECT_TRUE(log.Lines("error").empty());
-  EXPECT_EQ(ReadFile(tree / "dest/f.txt"), c.copied ? "new" : "old");
+  EXPECT_EQ(ContentOf(tree / "dest/f.txt"), c.copied ? "new" : "old");
   if (c.copied) {
-    EXPECT_EQ(test::MtimeNs(tree / "dest/f.txt"), test::MtimeNs(tree / "src/f.txt"));
+    EXPECT_EQ(fs::test::MtimeNs(tree / "dest/f.txt"), fs::test::MtimeNs(tree / "src/f.txt"));
   }
 }
 
@@ -152,14 +152,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, DestinationPaths,
                                            PathCase{"rel/x/y", "rel/", "out/", "out/x/y"}));
 
 TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   TReplivo engine(tree / "src/", tree / "dest/");
   engine.NameWidth = 100000;
   EventLog log;
   log.Bind(engine);
   engine.Run();
-  EXPECT_EQ(ReadFile(tree / "dest/sub/a.txt"), "a");
+  EXPECT_EQ(ContentOf(tree / "dest/sub/a.txt"), "a");
   EXPECT_EQ(log.Lines("file-names"),
             (std::vector<std::string>{"file-names From - " + (tree / "src/sub/a.txt") + "\r\nTo - " +
                                           (tree / "dest/sub/a.txt"),
@@ -169,7 +169,7 @@ TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
 // ---- from/to text and the measuring context --------------------------------------
 
 TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   const std::string src = tree / "src/sub/a.txt";
   const std::string dst = tree / "d/sub/a.txt";
@@ -201,7 +201,7 @@ TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
 // The from/to texts are made on the threads of the pass, each with a
 // measuring context of its own that is used and let go on that thread only.
 TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
-  TempTree tree;
+  TempFolder tree;
   for (int i = 0; i < 300; ++i) {
     WriteFile(tree / ("src/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"), "x");
   }
@@ -238,7 +238,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
 
 // The stream of one pass with every file-names line replaced by "file".
 std::vector<std::string> ProgressStream(int count) {
-  TempTree tree;
+  TempFolder tree;
   for (int i = 0; i < count; ++i) WriteFile(tree / ("src/" + Name(i)), "");
   test::SortedDisk disk;
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -335,14 +335,14 @@ TEST(ErrorLines, HoldCodeTwoSpacesAndTheFullPath) {
 }
 
 TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
-  TempTree tree;
+  TempFolder tree;
   const std::string deep = "src/" + std::string(200, 'd') + "/";
   WriteFile(tree / (deep + "a-new.txt"), "a");
   WriteFile(tree / (deep + "b-older.txt"), "b new");
   WriteFile(tree / (deep + "c-fine.txt"), "c");
   WriteFile(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), "b old");
-  test::SetMtime(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), kBase);
-  test::SetMtime(tree / (deep + "b-older.txt"), kBase + 60);
+  fs::test::SetModificationTime(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), kBase);
+  fs::test::SetModificationTime(tree / (deep + "b-older.txt"), kBase + 60);
   test::FailingDisk disk;
   disk.copy_failures = {{"a-new.txt", ENOSPC}, {"b-older.txt", EIO}};
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -353,8 +353,8 @@ TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
                                     "error Error code number: 28  " + (tree / (deep + "a-new.txt")),
                                     "error Error code number: 5  " + (tree / (deep + "b-older.txt")),
                                 }));
-  EXPECT_EQ(ReadFile(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt")), "b old");
-  EXPECT_EQ(ReadFile(tree / ("dest/" + std::string(200, 'd') + "/c-fine.txt")), "c");
+  EXPECT_EQ(ContentOf(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt")), "b old");
+  EXPECT_EQ(ContentOf(tree / ("dest/" + std::string(200, 'd') + "/c-fine.txt")), "c");
   // Each error line follows its own file's from/to text.
   const std::vector<std::string> lines = log.Lines();
   const auto error = std::find(lines.begin(), lines.end(), log.Lines("error")[0]);
@@ -363,7 +363,7 @@ TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
 }
 
 TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/blocked/b.txt", "b");
   test::FailingDisk disk;
@@ -379,7 +379,7 @@ TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
 }
 
 TEST(UpdatePass, DestinationThatIsAFolderIsReportedAndKept) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "dest/a.txt/inside.txt", "i");
   TReplivo engine(tree / "src", tree / "dest");
@@ -391,16 +391,16 @@ TEST(UpdatePass, DestinationThatIsAFolderIsReportedAndKept) {
   EXPECT_TRUE(errors[0].starts_with("error Error code number: ")) << errors[0];
   EXPECT_TRUE(errors[0].ends_with("  " + (tree / "src/a.txt"))) << errors[0];
   EXPECT_NE(errors[0], "error Error code number: 0  " + (tree / "src/a.txt"));
-  EXPECT_EQ(ReadFile(tree / "dest/a.txt/inside.txt"), "i");
+  EXPECT_EQ(ContentOf(tree / "dest/a.txt/inside.txt"), "i");
   EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"a.txt/inside.txt"})) << "nothing left beside it";
 }
 
 TEST(UpdatePass, SourceGoneSinceTheWalk) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/has-copy.txt", "new");
   WriteFile(tree / "src/no-copy.txt", "new");
   WriteFile(tree / "dest/has-copy.txt", "old");
-  test::SetMtime(tree / "dest/has-copy.txt", kBase);
+  fs::test::SetModificationTime(tree / "dest/has-copy.txt", kBase);
   TReplivo engine(tree / "src", tree / "dest");
   std::remove((tree / "src/has-copy.txt").c_str());
   std::remove((tree / "src/no-copy.txt").c_str());
@@ -411,7 +411,7 @@ TEST(UpdatePass, SourceGoneSinceTheWalk) {
   // one the copy fails and says so.
   EXPECT_EQ(log.Lines("error"), (std::vector<std::string>{"error Error code number: " + std::to_string(ENOENT) +
                                                           "  " + (tree / "src/no-copy.txt")}));
-  EXPECT_EQ(ReadFile(tree / "dest/has-copy.txt"), "old");
+  EXPECT_EQ(ContentOf(tree / "dest/has-copy.txt"), "old");
 }
 
 // A dry run meets what the run meets, in the run's order: a file where a
@@ -419,7 +419,7 @@ TEST(UpdatePass, SourceGoneSinceTheWalk) {
 // in the destination's place. It reports each as the run does and lists only
 // the files the run copies.
 TEST(UpdatePass, ADryRunFailsWhereTheRunFailsAndWritesNothing) {
-  TempTree tree;
+  TempFolder tree;
   for (const std::string dest : {"dry", "real"}) {
     WriteFile(tree / (dest + "/c.txt/inside.txt"), "a folder where c.txt goes");
     WriteFile(tree / (dest + "/d"), "a file where the folder d goes");
@@ -435,7 +435,7 @@ TEST(UpdatePass, ADryRunFailsWhereTheRunFailsAndWritesNothing) {
     EventLog log;
     log.Bind(engine);
     engine.OnCopied.Bind(
-        [&](const std::string& source, bool, std::int64_t) { log.Add("copied " + source.substr(tree.root().size())); });
+        [&](const std::string& source, bool, std::int64_t) { log.Add("copied " + source.substr(tree.path().size())); });
     engine.Run();
     engine.OnError.Clear();
     std::vector<std::string> lines = log.Lines("error");
@@ -453,16 +453,16 @@ TEST(UpdatePass, ADryRunFailsWhereTheRunFailsAndWritesNothing) {
                      error(kUnreadable, "a.txt"),
                      error(kOtherUnreadable, "c.txt"),
                      error(fs::kNotFolderCode, "d/e.txt"),
-                     "copied " + (tree / "src/b.txt").substr(tree.root().size()),
-                     "copied " + (tree / "src/f.txt").substr(tree.root().size()),
+                     "copied " + (tree / "src/b.txt").substr(tree.path().size()),
+                     "copied " + (tree / "src/f.txt").substr(tree.path().size()),
                  }));
   EXPECT_EQ(run("real", false), dry) << "the run's own error lines and copies";
-  EXPECT_EQ(ReadFile(tree / "real/f.txt"), "f.txt");
+  EXPECT_EQ(ContentOf(tree / "real/f.txt"), "f.txt");
 }
 
 TEST(Destruction, FiresOneEmptyErrorWhenAssigned) {
-  TempTree tree;
-  test::MakeFolders(tree / "src");
+  TempFolder tree;
+  fs::test::MakeFolders(tree / "src");
   std::vector<std::string> errors;
   {
     TReplivo engine(tree / "src", tree / "dest");

@@ -6,7 +6,10 @@
 
 #include <string>
 
-#include "app/tests/gated_disk.h"
+// Before <windows.h> (through the fixture), whose CopyFile and ReplaceFile
+// macros would rename the verbs of the file-system headers it reads first.
+#include "platform/fs/testing/gated_file_system.h"
+
 #include "app/tests/win32/scheme_fixture_win32.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
@@ -36,7 +39,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   const std::string source = folder_.MakeFolder("src");
   const std::string dest = folder_.MakeFolder("dst");
   folder_.WriteLarge("src/big.bin", 12u << 20);
-  GatedDisk disk;
+  fs::test::GatedFileSystem disk;
   disk.CloseCopyGate();
   Build();
   THIReplivoTesting::UseFileSystem(*Scheme().Updater, disk);
