@@ -177,6 +177,10 @@ copied, the rate over the last few seconds, the time left once it can be
 told, the current file), error lines on stderr and a summary at the end;
 otherwise only the error lines and the summary. An error line reads
   replivo-update: SOURCE-FILE -> DEST-FILE: the system's message (errno)
+A folder of DEST reached through a link that leads outside DEST (a symbolic
+link; on Windows a junction too) is never written through: each file below
+it gets an error line saying that the folder leads outside the destination,
+and the link stays as it is.
 
 Options:
   -n, --dry-run          decide every file as a run would but write nothing
