@@ -24,6 +24,13 @@
 // walk when it lies inside the source tree, so that a backup kept inside its
 // source is not copied into itself.
 //
+// Nothing is written outside the destination root: the pass opens the root
+// once, as given, and reaches every destination folder from it through
+// open folders (fs::FileSystem::OpenFolderBeneath, MakeFolderAt, CopyFileAt),
+// never by path; a file whose folder is a link that leads out of the root,
+// or lies below one, gets an error line with fs::kOutsideCode and the link
+// is left alone.
+//
 // An empty destination path names no folder (it would stand for the root of
 // the file system): such an engine makes nothing and lists nothing, so its
 // run writes nothing. Its owner refuses the path before it gets here.

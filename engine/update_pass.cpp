@@ -228,7 +228,7 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     file.error = folder_error;
   } else if (!thread.destination.open) {
     // Nowhere to write to: no destination is written by path.
-    file.error = thread.destination.error;
+    file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
   } else {
