@@ -41,6 +41,14 @@ class MarkingFileSystem final : public fs::FileSystem {
     asked.push_back("MakeFolder");
     return 78;
   }
+  std::unique_ptr<fs::Folder> OpenFolderBeneath(const fs::Folder& root, const std::string& relative, int&) override {
+    asked.push_back("OpenFolderBeneath");
+    return std::make_unique<fs::Folder>(root.path() + relative);
+  }
+  int MakeFolderAt(const fs::Folder&, const std::string&) override {
+    asked.push_back("MakeFolderAt");
+    return 80;
+  }
   int CopyFile(const std::string&, const std::string&, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>*) override {
     asked.push_back("CopyFile");
@@ -65,9 +73,19 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
   EXPECT_TRUE(disk.InfoAt(*folder, "y").missing());
   EXPECT_EQ(disk.MakeFolder("/x"), 78);
   EXPECT_EQ(disk.CopyFile("/x", "/y", nullptr, nullptr), 79);
-  EXPECT_EQ(target.asked,
-            (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder", "CopyFile"}));
+  // The destination's verbs reach the target's own, which never go by path
+  // (the base's defaults would).
+  const std::unique_ptr<fs::Folder> below = disk.OpenFolderBeneath(*folder, "z", error);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(disk.MakeFolderAt(*below, "w"), 80);
+  EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder",
+                                                    "CopyFile", "OpenFolderBeneath", "MakeFolderAt"}));
   EXPECT_EQ(disk.FilesCopied(), 0u);  // the copy failed
+  // Shut, it makes no folder of either kind.
+  disk.Shut();
+  EXPECT_EQ(disk.MakeFolder("/x"), fs::kCancelledCode);
+  EXPECT_EQ(disk.MakeFolderAt(*below, "w"), fs::kCancelledCode);
+  EXPECT_EQ(target.asked.size(), 8u);
 }
 
 TEST(CountingFileSystemTest, CountsTheCopiesThatSucceed) {
