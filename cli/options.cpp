@@ -181,6 +181,11 @@ In the paths it prints, CR is written as \r, LF as \n, other controls
 (below 0x20, DEL, U+0080 to U+009F) and bytes that are not UTF-8 as \xhh
 for each byte, and a name's own backslash as \\.
 
+A folder of DEST reached through a link that leads outside DEST (a symbolic
+link; on Windows a junction too) is never written through: each file below
+it gets an error line saying that the folder leads outside the destination,
+and the link stays as it is.
+
 Options:
   -n, --dry-run          decide every file as a run would but write nothing
                          (no folder, no file): print "new PATH" or

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,23 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   EXPECT_EQ(s.ErrorMemo->Text(), expected);
   EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+TEST_F(WindowRunThreading, AFolderLinkLeadingOutOfTheDestinationIsAnErrorLineAndNothingGoesThere) {
+  folder_.Write("src/.ssh/authorized_keys", "key");
+  folder_.Write("src/a.txt", "a");
+  const std::string outside = folder_.MakeFolder("outside");
+  std::filesystem::create_directory_symlink(outside, folder_.Path("dst/.ssh"));
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+
+  EXPECT_EQ(s.ErrorMemo->Text(), ErrorLine(fs::kOutsideCode, folder_.Path("src/.ssh/authorized_keys")) + "\r\n");
+  EXPECT_TRUE(folder_.Entries("outside").empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path("dst/.ssh")));
+  EXPECT_EQ(folder_.Read("dst/a.txt"), "a");
 }
 
 TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {

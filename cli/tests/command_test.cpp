@@ -459,6 +459,25 @@ TEST_F(CommandTest, ErrorLinesNameBothPathsAndTheSystemsMessage) {
       << events.out;
 }
 
+TEST_F(CommandTest, AFolderOfDestThatLeadsOutsideItIsNeverWrittenThrough) {
+  // dst/.ssh a link to a folder of someone else's choosing.
+  WriteFile(src_ + "/.ssh/authorized_keys", "key");
+  test::MakeFolders(tmp_ / "elsewhere");
+  test::MakeFolders(dst_);
+  ASSERT_EQ(::symlink((tmp_ / "elsewhere").c_str(), (dst_ + "/.ssh").c_str()), 0);
+  const std::string line = "replivo-update: " + src_ + "/.ssh/authorized_keys -> " + dst_ +
+                           "/.ssh/authorized_keys: The folder leads outside the destination (18)\n";
+  for (const bool dry_run : {true, false}) {
+    const Finished run = RunCommand(dry_run ? std::vector<std::string>{"-n", src_, dst_}
+                                            : std::vector<std::string>{src_, dst_});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, line);
+  }
+  EXPECT_TRUE(TreeOf(tmp_ / "elsewhere").empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(dst_ + "/.ssh"));
+  EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "beta");
+}
+
 // The tree and the command below run as the unprivileged user, with the
 // program copied where that user may start it.
 class UnprivilegedCommandTest : public CommandTest {

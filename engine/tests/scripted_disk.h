@@ -100,6 +100,10 @@ class FailingDisk : public SortedDisk {
     if (folders_that_fail.count(path) != 0) return EACCES;
     return SortedDisk::MakeFolder(path);
   }
+  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
+    if (folders_that_fail.count(parent.path() + name) != 0) return EACCES;
+    return SortedDisk::MakeFolderAt(parent, name);
+  }
 
  private:
   // The code `failures` holds for the last name of `source` (whichever
@@ -132,6 +136,14 @@ class FoldingDisk : public SortedDisk {
   }
   fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
     return fs::FileSystem::InfoAt(folder, name);
+  }
+  // The destination's folders by path too, through the two verbs above and below.
+  std::unique_ptr<fs::Folder> OpenFolderBeneath(const fs::Folder& root, const std::string& relative,
+                                                int& error) override {
+    return fs::FileSystem::OpenFolderBeneath(root, relative, error);
+  }
+  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
+    return fs::FileSystem::MakeFolderAt(parent, name);
   }
   int MakeFolder(const std::string& path) override { return SortedDisk::MakeFolder(Resolve(path)); }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,

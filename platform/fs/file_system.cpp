@@ -34,6 +34,12 @@ std::unique_ptr<Folder> FileSystem::OpenFolder(const std::string& path, int& err
 
 Look FileSystem::InfoAt(const Folder& folder, const std::string& name) { return Info(folder.path() + name); }
 
+std::unique_ptr<Folder> FileSystem::OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) {
+  return OpenFolder(root.path() + relative, error);
+}
+
+int FileSystem::MakeFolderAt(const Folder& parent, const std::string& name) { return MakeFolder(parent.path() + name); }
+
 int FileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                            const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
   return CopyFile(source_folder.path() + name, dest_folder.path() + name, progress, cancel);

@@ -65,6 +65,11 @@ inline constexpr int kBadNameCode = 123;
 inline constexpr int kNotRegularFileCode = 87;
 // A file larger than a reader takes (ReadSmallFile): ERROR_FILE_TOO_LARGE.
 inline constexpr int kTooLargeCode = 223;
+// A folder reached through a link (a junction, a symbolic link) that leads
+// outside the folder it must stay below (OpenFolderBeneath):
+// ERROR_NOT_SAME_DEVICE, Windows' nearest; what it means is for the
+// program's own words to say.
+inline constexpr int kOutsideCode = 17;
 #else
 inline constexpr char kSeparator = '/';
 inline constexpr int kCancelledCode = ECANCELED;
@@ -79,6 +84,9 @@ inline constexpr int kBadNameCode = EINVAL;
 // What the copy reports for a source that is no regular file.
 inline constexpr int kNotRegularFileCode = EINVAL;
 inline constexpr int kTooLargeCode = EFBIG;
+// What openat2 with RESOLVE_BENEATH reports for a path that leaves its
+// folder; no copy within one folder gives it otherwise.
+inline constexpr int kOutsideCode = EXDEV;
 #endif
 
 // Whether `c` separates two names of a path.
@@ -211,6 +219,26 @@ class FileSystem {
   // OpenFolder of this file system opened; the same answer as Info of the
   // joined path. The default asks Info of the joined path.
   virtual Look InfoAt(const Folder& folder, const std::string& name);
+
+  // The verbs that reach the folders of a tree that is written to from the
+  // tree's root, so that nobody who may write in the tree can send a write
+  // outside it through a link. A link on the way that stays below the root
+  // is followed; one that leads out of it is not (an absolute link counts
+  // as leading out unless its text names a folder below the root's own
+  // path); the root itself was opened as given, its links followed.
+
+  // Opens `relative` (names below `root`, joined with kSeparator; empty:
+  // `root` again) as a folder, `root` opened by OpenFolder or
+  // OpenFolderBeneath of this file system. nullptr with `error` set when it
+  // cannot: kOutsideCode for a link that leads out, else as OpenFolder. The
+  // default opens the joined path by OpenFolder, following every link, so
+  // that a double keeps working by path.
+  virtual std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error);
+  // Creates the folder `name` (one name) in `parent`, a folder this file
+  // system opened, as MakeFolder does, without resolving the parent's path
+  // again; something already at `name` (a link too) is kExistsCode. The
+  // default is MakeFolder of the joined path.
+  virtual int MakeFolderAt(const Folder& parent, const std::string& name);
 
   // Creates one folder whose parent exists. 0 or an error code (kExistsCode
   // when something is there already).

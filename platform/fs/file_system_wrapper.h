@@ -43,6 +43,15 @@ class FileSystemWrapper : public FileSystem {
   }
   Look InfoAt(const Folder& folder, const std::string& name) override { return target_->InfoAt(folder, name); }
   int MakeFolder(const std::string& path) override { return target_->MakeFolder(path); }
+  // The folders of a tree that is written to, reached by the target from
+  // its root: a wrapper that changes MakeFolder or OpenFolder for the
+  // destination changes these too (the base's defaults go through them).
+  std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) override {
+    return target_->OpenFolderBeneath(root, relative, error);
+  }
+  int MakeFolderAt(const Folder& parent, const std::string& name) override {
+    return target_->MakeFolderAt(parent, name);
+  }
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return target_->CopyFile(source, destination, progress, cancel);

@@ -3,7 +3,9 @@
 // disk does not produce on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@
 #include "platform/fs/testing/faulty_win32_calls.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/win32_api.h"
+// After windows.h: FSCTL_SET_REPARSE_POINT, which the lean windows.h leaves out.
+#include <winioctl.h>
 #include "platform/fs/win32_copy.h"
 #include "platform/fs/win32_path.h"
 
@@ -277,6 +281,119 @@ TEST_F(Win32FileSystemTest, ALookBelowAFileIsNotAFolderAndBelowAMissingFolderIsM
   EXPECT_EQ(disk->CopyFile(tmp / "file", tmp / "folder", nullptr, nullptr), kIsFolderCode);
   EXPECT_EQ(disk->MakeFolder(tmp / "file"), kExistsCode);
   EXPECT_EQ(disk->MakeFolder(tmp / "folder"), kExistsCode);
+}
+
+// A junction at `link` (an empty folder made for it) to the folder
+// `target`, as any user may make one; false with `why` where this system
+// cannot (wine before reparse points).
+bool MakeJunction(const std::string& link, const std::string& target, std::string& why) {
+  std::wstring wide_link, wide_target;
+  if (win32::LongPath(link, wide_link) != 0 || win32::LongPath(target, wide_target) != 0) return false;
+  if (!::CreateDirectoryW(wide_link.c_str(), nullptr)) {
+    why = "no folder for the junction: " + std::to_string(::GetLastError());
+    return false;
+  }
+  // The mount point's data: its substitute name in the NT spelling
+  // ("\??\C:\..."), then its print name, each ended by a zero.
+  const std::wstring substitute = L"\\??\\" + wide_target.substr(4);
+  const std::wstring print = wide_target.substr(4);
+  const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<char> buffer(8 + 8 + names);
+  auto put16 = [&](std::size_t at, std::size_t value) {
+    const WORD word = static_cast<WORD>(value);
+    std::memcpy(buffer.data() + at, &word, sizeof word);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(buffer.data(), &tag, sizeof tag);
+  put16(4, 8 + names);                                              // ReparseDataLength
+  put16(8, 0);                                                      // SubstituteNameOffset
+  put16(10, substitute.size() * sizeof(wchar_t));                   // SubstituteNameLength
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));             // PrintNameOffset
+  put16(14, print.size() * sizeof(wchar_t));                        // PrintNameLength
+  std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+              (print.size() + 1) * sizeof(wchar_t));
+  const HANDLE handle = ::CreateFileW(wide_link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD returned = 0;
+  const BOOL made = handle != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+  const DWORD error = ::GetLastError();
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  if (!made || (::GetFileAttributesW(wide_link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    why = "no junction (FSCTL_SET_REPARSE_POINT: " + std::to_string(made ? 0 : error) + ")";
+    ::RemoveDirectoryW(wide_link.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A folder symbolic link, where the privilege or developer mode allows one.
+bool MakeFolderSymbolicLink(const std::string& link, const std::string& target, std::string& why) {
+  std::wstring wide_link, wide_target;
+  if (win32::LongPath(link, wide_link) != 0 || win32::LongPath(target, wide_target) != 0) return false;
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = ::CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged);
+  const DWORD attributes = ::GetFileAttributesW(wide_link.c_str());
+  // Wine's CreateSymbolicLinkW says it made one and makes nothing.
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    why = "no folder symbolic link (CreateSymbolicLinkW: " + std::to_string(made ? 0 : ::GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Win32FileSystemTest, FoldersBelowARootStayBelowItThroughJunctionsAndLinks) {
+  test::MakeFolders(tmp / "root/a/b");
+  test::MakeFolders(tmp / "outside");
+  test::WriteFile(tmp / "root/file", "f");
+  int error = 0;
+  const std::unique_ptr<Folder> root = disk->OpenFolder(tmp / "root", error);
+  ASSERT_NE(root, nullptr) << error;
+  for (const char* relative : {"", "a", "a\\b", "a/b"}) {
+    EXPECT_NE(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative << ": " << error;
+  }
+  const std::unique_ptr<Folder> b = disk->OpenFolderBeneath(*root, "a\\b", error);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(disk->MakeFolderAt(*b, "made"), 0);
+  EXPECT_TRUE(disk->FolderExists(tmp / "root/a/b/made"));
+  EXPECT_EQ(disk->MakeFolderAt(*b, "made"), kExistsCode);
+  for (const char* relative : {"file", "file\\below"}) {
+    EXPECT_EQ(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative;
+    EXPECT_EQ(error, kNotFolderCode) << relative;
+  }
+  EXPECT_EQ(disk->OpenFolderBeneath(*root, "missing\\below", error), nullptr);
+  EXPECT_TRUE(IsNotFound(error)) << error;
+
+  struct Kind {
+    const char* name;
+    bool (*make)(const std::string& link, const std::string& target, std::string& why);
+  };
+  std::string skipped;
+  for (const Kind& kind : {Kind{"junction", MakeJunction}, Kind{"symlink", MakeFolderSymbolicLink}}) {
+    SCOPED_TRACE(kind.name);
+    const std::string out = std::string("out-") + kind.name;
+    const std::string in = std::string("in-") + kind.name;
+    std::string why;
+    if (!kind.make(tmp / ("root/" + out), tmp / "outside", why) ||
+        !kind.make(tmp / ("root/" + in), tmp / "root/a", why)) {
+      skipped += why + "; ";
+      continue;
+    }
+    for (const std::string& relative : {out, out + "\\missing\\below"}) {
+      EXPECT_EQ(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative;
+      EXPECT_EQ(error, kOutsideCode) << relative;
+    }
+    const std::unique_ptr<Folder> inside = disk->OpenFolderBeneath(*root, in + "\\b", error);
+    ASSERT_NE(inside, nullptr) << error;
+    EXPECT_EQ(disk->MakeFolderAt(*inside, kind.name), 0);
+    EXPECT_TRUE(disk->FolderExists(tmp / ("root/a/b/" + std::string(kind.name))));
+    EXPECT_EQ(disk->MakeFolderAt(*root, out), kExistsCode);
+    EXPECT_TRUE(Listing(*disk, tmp / "outside").empty());
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "links this system cannot make: " << skipped;
 }
 
 TEST_F(Win32FileSystemTest, CancelBeforeDuringAndFromAnotherThreadLeavesTheDestination) {
