@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/ui/image.h"
+#include "platform/ui/text_measuring.h"
 
 namespace replivo {
 namespace {
@@ -107,7 +108,7 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   Updater = std::make_unique<THIReplivo>();
   Updater->Source = "";
   Updater->Dest = "";
-  Updater->NameWidth = 300;
+  // NameWidth: FileNamesLabel's, below.
 
   SourceEdit = std::make_unique<THIEditEx>(*MainForm);
   SetUpFolderBox(*SourceEdit, 5, "Источник:");
@@ -127,6 +128,10 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   FileNamesLabel->SetWordWrap(true);
   FileNamesLabel->SetAutoSize(false);
   FileNamesLabel->Init();
+  // The from/to text is measured in the label's own font, and each of its
+  // lines is shortened to the label's width (300), so neither line wraps.
+  ui::MeasureTextsInFontOf(&FileNamesLabel->Label());
+  Updater->NameWidth = ui::LineWidth(FileNamesLabel->Label());
 
   ErrorMemo = std::make_unique<THIMemo>(*MainForm);
   Place(*ErrorMemo, 10, 190, 300, 100, kWindowBackground, true);
@@ -288,6 +293,7 @@ TClassMainForm_5A05D00::~TClassMainForm_5A05D00() {
   SourceBrowser.reset();
   ErrorCaption.reset();
   ErrorMemo.reset();
+  ui::MeasureTextsInFontOf(nullptr);
   FileNamesLabel.reset();
   FileProgress.reset();
   CancelButton.reset();

@@ -54,7 +54,7 @@ bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_v
 // The from/to text of each file, made by whichever thread of the pass sets
 // the file's paths, with a measurer of that thread's own: each measurer is
 // made and let go on its thread, the first time it is needed and as the
-// thread ends.
+// thread ends. Each line, its prefix and its shortened path, fits `width`.
 class FileNamesTexts {
  public:
   FileNamesTexts(host::Host& host, int width, std::size_t threads) : host_(host), width_(width), threads_(threads) {}
@@ -63,8 +63,8 @@ class FileNamesTexts {
     Texts& texts = threads_[static_cast<std::size_t>(thread)];
     if (!texts.source) {
       texts.measurer = host_.CreateMeasurer();
-      texts.source.emplace(texts.measurer.get(), width_);
-      texts.destination.emplace(texts.measurer.get(), width_);
+      texts.source.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kFromPrefix));
+      texts.destination.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kToPrefix));
     }
     FromToText(texts.source->Shorten(file.source), texts.destination->Shorten(file.destination), file.names);
   }
@@ -81,6 +81,13 @@ class FileNamesTexts {
     std::unique_ptr<host::TextMeasurer> measurer;
     std::optional<PathShortener> source, destination;
   };
+  // What a path may take of a line after `prefix`. Pixel widths are each
+  // rounded to the pixel, so a line may be up to a pixel wider than the sum
+  // of its two parts' widths: the path gets that pixel less.
+  int PathWidth(host::TextMeasurer* measurer, std::string_view prefix) const {
+    return width_ - TextWidth(measurer, prefix) - (measurer != nullptr ? 1 : 0);
+  }
+
   host::Host& host_;
   const int width_;
   std::vector<Texts> threads_;

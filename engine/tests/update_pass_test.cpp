@@ -168,7 +168,7 @@ TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
 
 // ---- from/to text and the measuring context --------------------------------------
 
-TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
+TEST(UpdatePass, FromToTextShortensEachPathToWhatItsLineLeaves) {
   TempTree tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   const std::string src = tree / "src/sub/a.txt";
@@ -180,9 +180,11 @@ TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
   const std::vector<WidthCase> cases = {
       {100000, "From - " + src + "\r\nTo - " + dst},
       {0, "From - a.txt\r\nTo - a.txt"},
-      // Each path on its own, the prefixes not counted: "/.../d/sub/a.txt"
-      // is 16 characters wide, "/.../src/sub/a.txt" 18.
-      {16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      // Each line with its prefix: "From - /.../src/sub/a.txt" would be 25
+      // characters wide, so at 23 the source loses a folder more than the
+      // destination, whose "To - " is shorter; at 20 both lose one more.
+      {23, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {20, "From - /.../a.txt\r\nTo - /.../sub/a.txt"},
   };
   // The shortened spelling above is the POSIX one (a path rooted at "/").
   const std::size_t count = fs::test::kWindows ? 2 : cases.size();
@@ -214,7 +216,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
     host.measurers_created.store(0);
     host.measurers_moved.store(0);
     TReplivo engine(tree / "src", tree / ("dest" + std::to_string(threads)), disk, host);
-    engine.NameWidth = 50;  // five characters
+    engine.NameWidth = 121;  // "From - " (70 pixels), a pixel for rounding, five characters
     engine.PassThreads = threads;
     EventLog log;
     log.Bind(engine);
