@@ -168,33 +168,45 @@ TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
 
 // ---- from/to text and the measuring context --------------------------------------
 
-TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
+// NameWidth in characters (no measuring context: the command's
+// --name-width) is each path's own; in pixels (the window's label) it is the
+// line's, the prefix included.
+TEST(UpdatePass, FromToTextShortensEachPathToItsWidth) {
   TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   const std::string src = tree / "src/sub/a.txt";
   const std::string dst = tree / "d/sub/a.txt";
   struct WidthCase {
+    int pixels_per_character;
     int width;
     std::string text;
   };
   const std::vector<WidthCase> cases = {
-      {100000, "From - " + src + "\r\nTo - " + dst},
-      {0, "From - a.txt\r\nTo - a.txt"},
+      {0, 100000, "From - " + src + "\r\nTo - " + dst},
+      {0, 0, "From - a.txt\r\nTo - a.txt"},
+      {1, 100000, "From - " + src + "\r\nTo - " + dst},
       // Each path on its own, the prefixes not counted: "/.../d/sub/a.txt"
       // is 16 characters wide, "/.../src/sub/a.txt" 18.
-      {16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {0, 16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      // Each line with its prefix (and a pixel for rounding): at 23 the
+      // source loses a folder more than the destination, whose "To - " is
+      // shorter; at 20 both lose one more.
+      {1, 23, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {1, 20, "From - /.../a.txt\r\nTo - /.../sub/a.txt"},
   };
   // The shortened spelling above is the POSIX one (a path rooted at "/").
-  const std::size_t count = fs::test::kWindows ? 2 : cases.size();
+  const std::size_t count = fs::test::kWindows ? 3 : cases.size();
   for (std::size_t i = 0; i < count; ++i) {
     const WidthCase& c = cases[i];
-    TReplivo engine(tree / "src", tree / "d");
+    test::FakeHost host;
+    host.pixels_per_character = c.pixels_per_character;
+    TReplivo engine(tree / "src", tree / "d", fs::Default(), host);
     engine.NameWidth = c.width;
     EventLog log;
     log.Bind(engine);
     engine.Run();
     EXPECT_EQ(log.Lines("file-names"), (std::vector<std::string>{"file-names " + c.text, "file-names "}))
-        << "width " << c.width;
+        << "width " << c.width << ", pixels per character " << c.pixels_per_character;
   }
 }
 
@@ -214,7 +226,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
     host.measurers_created.store(0);
     host.measurers_moved.store(0);
     TReplivo engine(tree / "src", tree / ("dest" + std::to_string(threads)), disk, host);
-    engine.NameWidth = 50;  // five characters
+    engine.NameWidth = 121;  // "From - " (70 pixels), a pixel for rounding, five characters
     engine.PassThreads = threads;
     EventLog log;
     log.Bind(engine);
