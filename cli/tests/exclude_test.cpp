@@ -10,6 +10,8 @@
 #include "cli/exclude_filter.h"
 #include "cli/tests/cli_test_support.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/memory_file_system.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::cli {
 namespace {
@@ -104,11 +106,21 @@ TEST(ReadPatternFileTest, OneALineWithoutEmptyLinesAndComments) {
   TempFolder tmp;
   WriteFile(tmp / "list", "# build output\n*.o\n\nbuild/*/obj\r\n  spaced name\n#*.c\nlast");
   std::vector<std::string> patterns = {"given"};
-  EXPECT_EQ(ReadPatternFile(tmp / "list", patterns), 0);
+  EXPECT_EQ(ReadPatternFile(fs::Default(), tmp / "list", patterns), 0);
   EXPECT_EQ(patterns, (std::vector<std::string>{"given", "*.o", "build/*/obj", "  spaced name", "last"}));
-  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(tmp / "missing", patterns)));
-  EXPECT_EQ(ReadPatternFile(tmp.path(), patterns), fs::kIsFolderCode);
+  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(fs::Default(), tmp / "missing", patterns)));
+  EXPECT_EQ(ReadPatternFile(fs::Default(), tmp.path(), patterns), fs::kIsFolderCode);
   EXPECT_EQ(patterns.size(), 5u);
+}
+
+TEST(ReadPatternFileTest, ReadsTheDiskItIsGivenAndNoOther) {
+  fs::test::MemoryFileSystem disk;
+  const std::string list = fs::test::Native("/lists/mine");
+  disk.AddFile(list, "*.tmp\n");
+  std::vector<std::string> patterns;
+  EXPECT_EQ(ReadPatternFile(disk, list, patterns), 0);
+  EXPECT_EQ(patterns, std::vector<std::string>{"*.tmp"});
+  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(fs::Default(), list, patterns))) << "the real disk has no such file";
 }
 
 #ifndef _WIN32  // the command is started as a child process on POSIX only

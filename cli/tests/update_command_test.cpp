@@ -130,13 +130,14 @@ class StopOnFirstCopy final : public fs::FileSystemWrapper {
   void Attach(UpdateCommand* command) { command_ = command; }
   int copies() const { return copies_.load(); }
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
+
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
     {
       std::lock_guard lock(mutex_);
       if (copies_++ == 0) std::thread([this] { command_->Interrupt(signal_); }).join();
     }
-    return target().CopyFile(source, destination, progress, cancel);
+    return FileSystemWrapper::ForwardCopy(copy);
   }
 
  private:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/elements/global_var.h"
-#include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/links/tests/live_links.h"
 #include "platform/links/variables.h"
 #include "platform/profile/file_path.h"
@@ -248,10 +248,15 @@ TEST_F(SettingsStore, ValuesAreKeptAsTheirBytes) {
 }
 
 // A disk whose temporary file cannot be written, as on a full disk.
-class FullDisk final : public fs::FileSystemWrapper {
+class FullDisk final : public fs::SettingsDisk {
  public:
-  FullDisk() : FileSystemWrapper(fs::Default()) {}
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return fs::DefaultSettingsDisk().ReadSmallFile(path, limit, error);
+  }
   int ReplaceFile(const std::string&, std::string_view) override { return ENOSPC; }
+  int MakeSettingsFolder(const std::string& folder) override {
+    return fs::DefaultSettingsDisk().MakeSettingsFolder(folder);
+  }
 };
 
 TEST_F(SettingsStore, AFailedSaveSaysSoInOneLineAndLeavesTheFileAsItWas) {

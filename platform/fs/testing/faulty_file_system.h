@@ -16,6 +16,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/faulty_posix_calls.h"
 
 namespace replivo::fs {
@@ -26,15 +27,25 @@ struct FaultyFileSystemParts {
   FaultyFileSystemParts();
   FaultyPosixCalls calls;
   std::unique_ptr<FileSystem> backend;
+  std::unique_ptr<SettingsDisk> settings;
 };
 
-class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemWrapper {
+// The settings verbs (settings_disk.h) are the backend's over the same calls.
+class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemWrapper, public SettingsDisk {
  public:
   FaultyFileSystem() : FileSystemWrapper(*backend) {}
 
   // The system calls of CopyFile (and of the settings file's verbs) and
   // their faults.
   FaultyPosixCalls& calls() { return FaultyFileSystemParts::calls; }
+
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return settings->ReadSmallFile(path, limit, error);
+  }
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    return settings->ReplaceFile(path, contents);
+  }
+  int MakeSettingsFolder(const std::string& folder) override { return settings->MakeSettingsFolder(folder); }
 };
 
 }  // namespace replivo::fs

@@ -121,7 +121,7 @@ TEST_F(Win32FileSystemTest, LongAndNonAsciiPathsAndEitherSeparator) {
   std::string folder = tmp.path();
   for (int i = 0; i < 6; ++i) folder += "\\Ordner-\xc3\x9f" "-" + std::string(50, static_cast<char>('a' + i));
   ASSERT_GT(folder.size(), 330u);
-  ASSERT_TRUE(disk->MakeFolders(folder));
+  ASSERT_EQ(disk->MakeFolders(folder), 0);
   EXPECT_TRUE(disk->FolderExists(folder));
   const std::string name = "\xc3\x9c" "n\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 \xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab.txt";
   test::WriteFile(tmp / "small", "payload");
