@@ -2,6 +2,10 @@
 // and the command on a real tree.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -186,6 +190,23 @@ TEST(ExcludeCommandTest, TheCommandLeavesOutWhatThePatternsMatch) {
       EXPECT_EQ(fs::test::TreeOf(dst), expected);
     }
   }
+}
+
+// A list of patterns may come from a pipe: "<(...)" in the shell, or stdin.
+TEST(ExcludeCommandTest, PatternsFromAPipe) {
+  TempFolder tmp;
+  WriteFile(tmp / "src/a.txt", "a");
+  WriteFile(tmp / "src/b.tmp", "b");
+  int patterns[2];
+  ASSERT_EQ(::pipe(patterns), 0);
+  const std::string list = "# from a pipe\n*.tmp\n";
+  ASSERT_EQ(::write(patterns[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  ::close(patterns[1]);
+  const pid_t pid = test::StartProgram({test::CommandPath(), "-q", "--exclude-from", "/dev/stdin", tmp / "src", tmp / "dst"},
+                                       {patterns[0], -1, -1});
+  ::close(patterns[0]);
+  EXPECT_EQ(test::WaitForExit(pid), 0);
+  EXPECT_EQ(fs::test::TreeOf(tmp / "dst"), std::vector<std::string>{"a.txt"});
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include "cli/tests/cli_test_support.h"
 #include "engine/shorten_path.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/testing/memory_file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -110,6 +111,24 @@ TEST_F(UpdateCommandTest, AStopBeforeThePassHandlesNoFile) {
       EXPECT_EQ(lines[4], "Stopped by SIGINT");
     }
   }
+}
+
+// Everything the command reads goes through the disk it is given, the
+// pattern files of --exclude-from too: here no path is on the real disk.
+TEST_F(UpdateCommandTest, PatternFilesAreReadThroughTheCommandsDisk) {
+  fs::test::MemoryFileSystem disk;
+  disk.AddFile("/src/a.txt", "a");
+  disk.AddFile("/src/b.tmp", "b");
+  disk.AddFile("/lists/mine", "*.tmp\n");
+  Options options;
+  options.quiet = true;
+  options.source = "/src";
+  options.dest = "/dst";
+  options.exclude_from = {"/lists/mine"};
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(options, console, [] { return 80; }, disk);
+  EXPECT_EQ(command.Execute(), kExitSuccess) << err_.Text();
+  EXPECT_EQ(disk.TreeOf("/dst"), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {

@@ -110,6 +110,11 @@ class FileSystemWrapper : public FileSystem {
  public:
   // `target` must outlive the wrapper.
   explicit FileSystemWrapper(FileSystem& target) : target_(&target) {}
+  // A wrapper over another wrapper; without this, that one would be copied
+  // (and its target wrapped in its place).
+  explicit FileSystemWrapper(FileSystemWrapper& target) : target_(&target) {}
+  FileSystemWrapper(const FileSystemWrapper&) = delete;
+  FileSystemWrapper& operator=(const FileSystemWrapper&) = delete;
 
   FileSystem& target() const { return *target_; }
 

@@ -84,6 +84,7 @@ class Win32FileSystemTest : public ::testing::Test {
   TempFolder tmp{"replivo-win32"};
   FaultyWin32Calls calls;
   std::unique_ptr<FileSystem> disk = NewWin32FileSystem(calls);
+  std::unique_ptr<SettingsDisk> settings = NewWin32SettingsDisk(calls);
 };
 
 TEST_F(Win32FileSystemTest, CopiesEveryByteAndTheTimeTo100Nanoseconds) {
@@ -129,7 +130,7 @@ TEST_F(Win32FileSystemTest, LongAndNonAsciiPathsAndEitherSeparator) {
   EXPECT_EQ(Listing(*disk, folder), std::vector<std::string>{name});
   int error = 0;
   EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "payload");
-  EXPECT_EQ(disk->ReplaceFile(folder + "\\" + name, "changed"), 0);
+  EXPECT_EQ(settings->ReplaceFile(folder + "\\" + name, "changed"), 0);
   EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "changed");
   EXPECT_EQ(Listing(*disk, tmp.path()), (std::vector<std::string>{std::string("Ordner-\xc3\x9f" "-") + std::string(50, 'a') + "/", "small"}));
 }
@@ -496,7 +497,7 @@ TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFil
     test::WriteFile(folder / "Setings.ini", old);
     calls.Reset();
     c.fault(calls);
-    EXPECT_EQ(disk->ReplaceFile(folder / "Setings.ini", old + std::string(100, 'n')), c.error) << c.name;
+    EXPECT_EQ(settings->ReplaceFile(folder / "Setings.ini", old + std::string(100, 'n')), c.error) << c.name;
     calls.Reset();
     EXPECT_EQ(test::ReadFile(folder / "Setings.ini"), old) << c.name;
     EXPECT_EQ(test::TreeOf(folder.path()), std::vector<std::string>{"Setings.ini"}) << c.name;
@@ -514,7 +515,7 @@ TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPast
   const std::string file = tmp / "Setings.ini";
   test::WriteFile(file, "[path]\r\n");
   int error = 0;
-  EXPECT_FALSE(NewWin32FileSystem(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_FALSE(NewWin32SettingsDisk(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
   EXPECT_EQ(error, kNotRegularFileCode);
   EXPECT_EQ(pipe_calls.Count(Win32Call::kRead), 0);
 
@@ -525,7 +526,7 @@ TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPast
     test::WriteFile(file, test::Pattern(50'000));
   });
   error = 0;
-  EXPECT_FALSE(disk->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_FALSE(settings->ReadSmallFile(file, 1000, error).has_value());
   EXPECT_TRUE(grown);
   EXPECT_EQ(error, kTooLargeCode);
   EXPECT_LE(calls.Count(Win32Call::kRead), 1);
