@@ -223,6 +223,9 @@ void TClassMainForm_5A05D00::BindLinks() {
       {32, CancelHub->Output(1), To<&THIThread::doStop>(Worker, 0)},
       {33, CancelHub->Output(2), To<&THIReplivo::doStop>(Updater, 1)},
       {34, Updater->StoppedLink, To<&THIThread::Stopped>(Worker, 0)},
+      // While a run's copies are flushed the from/to label says so; the
+      // end's empty from/to text clears it.
+      {35, Updater->onFlush, To<&THILabel::doText>(FileNamesLabel, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;

@@ -1,5 +1,6 @@
 // The update pass of TReplivo: for each source file in walk order, its
-// progress, its from/to text, its outcome and its error line. Which thread
+// progress, its from/to text, its outcome and its error line; then, for a
+// pass that flushes, the flush. Which thread
 // handles which file, and how far ahead, is the plan's business
 // (pass_plan.h); what handling a file means is HandleFile's.
 #include <algorithm>
@@ -173,7 +174,16 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
         return;
       }
     }
-    file.copy = StampDifference(StampOfInfo(source_info), StampOfInfo(existing)) > 0;
+    const std::int32_t source_stamp = StampOfInfo(source_info);
+    const std::int32_t dest_stamp = StampOfInfo(existing);
+    const std::int32_t newer = StampDifference(source_stamp, dest_stamp);
+    // A copy keeps its source's time, so a destination in the source's own
+    // slot whose size differs is a copy cut short (a crash, a pulled drive
+    // before its data reached the disk): copied again. A newer destination
+    // stays whatever its size.
+    const bool torn = newer == 0 && source_stamp != -1 && source_info->size >= 0 && existing->size >= 0 &&
+                      source_info->size != existing->size;
+    file.copy = newer > 0 || torn;
   } else {
     // Missing, or a folder in the way (the copy then fails and says so).
     file.copy = true;
@@ -195,17 +205,33 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   } else if (thread.source.open && thread.destination.open) {
     // Both folders open (and the name set by the source's look): the copy
     // resolves no path again either.
-    file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+    if (write_back_ != nullptr) {
+      file.error = fs_.CopyFileAtFlushed(*thread.source.open, *thread.destination.open, thread.name, progress,
+                                         &CancelCopy, *write_back_);
+    } else {
+      file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+    }
+  } else if (write_back_ != nullptr) {
+    file.error = fs_.CopyFileFlushed(file.source, file.destination, progress, &CancelCopy, *write_back_);
   } else {
     file.error = fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
   }
   file.copied = file.error == 0;
-  if (file.copied) written.Add(file.index, file.source);
+  if (file.copied) {
+    written.Add(file.index, file.source);
+    copied_any_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void TReplivo::UpdatePass() {
   CancelCopy.store(0);
   if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  const bool flush = options_.flush && !options_.dry_run;
+  std::unique_ptr<fs::WriteBack> write_back;
+  int write_back_error = 0;
+  if (flush) write_back = fs_.OpenWriteBack(dest_root_, write_back_error);
+  write_back_ = write_back.get();
+  copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
   std::int64_t last_progress = -1;  // none fired yet in this pass
@@ -252,6 +278,15 @@ void TReplivo::UpdatePass() {
     }
   }  // the workers are gone before the end events
 
+  write_back_ = nullptr;
+  if (flush && copied_any_.load()) {
+    if (OnFlush.Assigned()) OnFlush.Fire();
+    // Without a write-back nothing was handed to the device: the data may
+    // not be there, and the root's error says why.
+    const int error = write_back ? fs_.Flush(*write_back) : write_back_error;
+    if (error != 0) ReportError(error, dest_root_);
+  }
+  write_back.reset();
   names.End(0);
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());

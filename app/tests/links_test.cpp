@@ -1,4 +1,4 @@
-// The scheme's links: each of the 34 with its index, the points that stay
+// The scheme's links: each of the 35 with its index, the points that stay
 // unlinked, and links that are bound but inert until the window starts.
 #include <string>
 #include <vector>
@@ -62,6 +62,7 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {32, s.CancelHub->Output(1), Target<&THIThread::doStop>(s.Worker, 0)},
       {33, s.CancelHub->Output(2), Target<&THIReplivo::doStop>(s.Updater, 1)},
       {34, s.Updater->StoppedLink, Target<&THIThread::Stopped>(s.Worker, 0)},
+      {35, s.Updater->onFlush, Target<&THILabel::doText>(s.FileNamesLabel, 0)},
   };
   for (const ExpectedLink& link : links) {
     SCOPED_TRACE("link " + std::to_string(link.number));

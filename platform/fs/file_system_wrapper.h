@@ -11,9 +11,14 @@
 //   NoSpace disk(fs::Default());
 //
 // Every verb goes to the target, the relative looks too (a folder that the
-// target opened is handed back to the target); a wrapper that changes what a
-// path looks like overrides Info and, for the relative looks, InfoAt (or
-// OpenFolder, so that FileSystem's InfoAt sends them through Info).
+// target opened is handed back to the target), and so do OpenWriteBack and
+// Flush (a write-back that the target opened goes back to the target). The
+// flushed copies are the base's, through this wrapper's CopyFile and
+// CopyFileAt, so that a double that changes a copy changes them too; a
+// decorator of the real copy forwards them itself (ClosableFileSystem). A
+// wrapper that changes what a path looks like overrides Info and, for the
+// relative looks, InfoAt (or OpenFolder, so that FileSystem's InfoAt sends
+// them through Info).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -42,6 +47,10 @@ class FileSystemWrapper : public FileSystem {
                const std::atomic<std::int32_t>* cancel) override {
     return target_->CopyFile(source, destination, progress, cancel);
   }
+  std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error) override {
+    return target_->OpenWriteBack(root, error);
+  }
+  int Flush(WriteBack& write_back) override { return target_->Flush(write_back); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }

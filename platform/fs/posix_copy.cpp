@@ -475,7 +475,7 @@ struct Destination {
 
 template <class MakeDestination>
 int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_destination,
-             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, PosixWriteBack* write_back) {
   const bool remember = &calls == &RealPosixCalls();
   struct stat info;
   if (calls.Fstatat(from.dirfd(), from.name(), &info, 0) != 0) return LastError();
@@ -507,6 +507,11 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
   const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
   Mover mover(calls, in, out.fd(), info.st_size, progress, cancel);
   if (const int error = sparse ? mover.Sparse() : mover.Dense()) return error;
+  // As soon as the data is all written, so that the disk takes it while
+  // the next files are copied.
+  if (write_back != nullptr) {
+    if (const int error = write_back->Started(out.fd(), made.st_dev)) return error;
+  }
 
   struct stat now;
   if (calls.Fstat(in.fd.get(), &now) != 0) return LastError();
@@ -530,7 +535,8 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
 }  // namespace
 
 int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                  PosixWriteBack* write_back) {
   errno = 0;
   if (Cancelled(cancel)) return ECANCELED;
   const AtPath from(calls, source);
@@ -549,11 +555,12 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
         if (to->dirfd() == AT_FDCWD) where.folder.assign(ParentPart(destination));
         return where;
       },
-      progress, cancel);
+      progress, cancel, write_back);
 }
 
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
-                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                    PosixWriteBack* write_back) {
   errno = 0;
   if (Cancelled(cancel)) return ECANCELED;
   return CopyFrom(
@@ -563,7 +570,7 @@ int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const
         where.at = AtName{dest_folder, name.c_str()};
         return where;
       },
-      progress, cancel);
+      progress, cancel, write_back);
 }
 
 }  // namespace replivo::fs

@@ -45,8 +45,10 @@ enum class PosixCall {
   kSeek,
   kTruncate,
   kDup,
+  kSyncFileRange,
+  kSyncfs,
 };
-inline constexpr int kPosixCallCount = 20;
+inline constexpr int kPosixCallCount = 22;
 
 class FaultyPosixCalls : public PosixCalls {
  public:
@@ -95,6 +97,8 @@ class FaultyPosixCalls : public PosixCalls {
   off_t Lseek(int fd, off_t offset, int whence) override;
   int Ftruncate(int fd, off_t length) override;
   int Dup(int fd) override;
+  int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override;
+  int Syncfs(int fd) override;
 
  private:
   struct Budget {
