@@ -292,7 +292,7 @@ TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
   for (const std::string dest : {"dry", "real"}) {
     WriteFile(tree / (dest + "/older.txt"), "old");
     test::SetMtime(tree / (dest + "/older.txt"), test::LocalTime(2021, 1, 1));
-    WriteFile(tree / (dest + "/current.txt"), "kept");
+    WriteFile(tree / (dest + "/current.txt"), "kept it");  // the source's size: no torn copy
     test::SetMtime(tree / (dest + "/current.txt"), test::LocalTime(2022, 1, 1));
   }
   const auto run = [&](const std::string& dest, bool dry) {
