@@ -195,7 +195,7 @@ TEST_F(CommandTest, EventStreamOfOneFile) {
   EXPECT_EQ(lines.at(lines.size() - 4), "end");
   EXPECT_EQ(ReadFile(one / "dst/more.txt"), "6");
   const Finished nothing = RunCommand({"--events", one / "src", one / "dst"});
-  EXPECT_EQ(Lines(nothing.out).size(), 7u) << nothing.out;
+  EXPECT_EQ(Lines(nothing.out).size(), 9u) << nothing.out;
   EXPECT_EQ(nothing.out.find("flush"), std::string::npos) << nothing.out;
 }
 
