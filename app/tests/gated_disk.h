@@ -4,7 +4,8 @@
 // - the search of one chosen folder waits until the scan gate opens;
 // - a copy, after its first chunk, waits until the copy gate opens or the
 //   copy's own cancel flag is raised (the engine's stop), and then goes on,
-//   so a raised flag abandons the copy in the real copy code.
+//   so a raised flag abandons the copy in the real copy code;
+// - a run's flush waits until the flush gate opens, then flushes.
 //
 // It also counts the searches and folder checks of each path and records
 // the copies.
@@ -68,6 +69,32 @@ class GatedDisk final : public fs::FileSystemWrapper {
   bool InCopy() const {
     std::lock_guard lock(mutex_);
     return in_copy_;
+  }
+
+  void CloseFlushGate() {
+    std::lock_guard lock(mutex_);
+    flush_open_ = false;
+    in_flush_ = false;
+  }
+  void OpenFlushGate() {
+    std::lock_guard lock(mutex_);
+    flush_open_ = true;
+    changed_.notify_all();
+  }
+  // True once a flush waits at the gate.
+  bool InFlush() const {
+    std::lock_guard lock(mutex_);
+    return in_flush_;
+  }
+
+  int Flush(fs::WriteBack& write_back) override {
+    {
+      std::unique_lock lock(mutex_);
+      in_flush_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, kGiveUp, [&] { return flush_open_; });
+    }
+    return FileSystemWrapper::Flush(write_back);
   }
 
   int SearchesOf(const std::string& folder) const {
@@ -146,6 +173,8 @@ class GatedDisk final : public fs::FileSystemWrapper {
   bool scan_open_ = true;
   bool copy_open_ = true;
   bool in_copy_ = false;
+  bool flush_open_ = true;
+  bool in_flush_ = false;
   std::map<std::string, int> searches_;
   std::map<std::string, int> directory_checks_;
   std::vector<std::string> copies_;
