@@ -1,8 +1,8 @@
 // The update pass of TReplivo: for each source file in walk order, its
 // progress, its from/to text, its outcome and its error line; then, for a
-// pass that flushes, the flush. Which thread
-// handles which file, and how far ahead, is the plan's business
-// (pass_plan.h); what handling a file means is HandleFile's.
+// pass that flushes, the flush. Which thread handles which file, and how far
+// ahead, is the plan's business (pass_plan.h); what handling a file means is
+// HandleFile's.
 #include <algorithm>
 #include <memory>
 #include <optional>
