@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,20 @@ TEST(Flush, EachFileSystemACopyLandedOnOnce) {
     EXPECT_TRUE(log.Lines("error").empty());
     EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 2) << "the root's and the stick's";
     EXPECT_EQ(ReadFile(tree / "dest/stick/c/d.txt"), "d");
+  }
+  {
+    // No descriptor to be had for the stick's syncfs: its copies might not
+    // be on it, and the flush says so.
+    WriteFile(tree / "src/stick/e.txt", "e");
+    fs::FaultyFileSystem disk;
+    disk.calls().Fail(PosixCall::kDup, EMFILE);
+    TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), Flushing());
+    EventLog log;
+    log.Bind(engine);
+    engine.Run();
+    EXPECT_EQ(log.Lines("error"),
+              (std::vector<std::string>{"error Error code number: " + std::to_string(EMFILE) + "  " + tree / "dest"}));
+    EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 1) << "the root's";
   }
   ::umount2((tree / "dest/stick").c_str(), MNT_DETACH);
   ::umount2((tree / "dest/idle").c_str(), MNT_DETACH);
