@@ -251,8 +251,9 @@ class FileSystem {
   // then calls Flush.
 
   // A WriteBack for the destination tree at `root`. nullptr with `error` set
-  // when the root cannot be opened. The default opens nothing (a double's
-  // disk has no cache to write back).
+  // when the root cannot be opened. The default opens nothing and returns
+  // one that holds the root's path alone (a double's disk has no cache to
+  // write back).
   virtual std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error);
   // CopyFile and CopyFileAt for a run with `write_back`: the same guarantees
   // and the same result, and the copy's data is handed to the device as soon
