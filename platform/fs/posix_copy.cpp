@@ -337,6 +337,11 @@ class Mover {
         const std::atomic<std::int32_t>* cancel)
       : calls_(calls), in_(in), out_(out), size_(size), progress_(progress), cancel_(cancel) {}
 
+  // A flushed copy of a file of more than one chunk starts the write-back of
+  // each chunk as it is written, so that the disk takes a large file while
+  // the rest of it is copied, not only once it is all in the cache.
+  void StartWriteBackOfChunks(PosixWriteBack* write_back) { write_back_ = write_back; }
+
   // The whole file from the start.
   int Dense() {
     // A size of 0 may be a pseudo-file whose length the kernel does not know
@@ -434,6 +439,9 @@ class Mover {
       }
       position += moved;
       reported_ = position;
+      if (write_back_ != nullptr) {
+        if (const int error = write_back_->StartRange(out_, position - moved, moved)) return error;
+      }
       if (progress_) progress_(std::max(size_, position), position);
     }
   }
@@ -444,6 +452,7 @@ class Mover {
   const std::int64_t size_;
   const CopyProgress& progress_;
   const std::atomic<std::int32_t>* const cancel_;
+  PosixWriteBack* write_back_ = nullptr;
   bool kernel_copy_ = true;
   std::int64_t reported_ = 0;
   std::unique_ptr<char[]> buffer_;
@@ -506,6 +515,7 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
   // Fewer blocks than the size holds: there are holes to keep.
   const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
   Mover mover(calls, in, out.fd(), info.st_size, progress, cancel);
+  if (write_back != nullptr && info.st_size > static_cast<off_t>(kCopyChunk)) mover.StartWriteBackOfChunks(write_back);
   if (const int error = sparse ? mover.Sparse() : mover.Dense()) return error;
   // As soon as the data is all written, so that the disk takes it while
   // the next files are copied.

@@ -57,11 +57,17 @@ PosixWriteBack::~PosixWriteBack() {
   for (const int fd : fds_) calls_.Close(fd);
 }
 
-int PosixWriteBack::Started(int fd, dev_t device) {
-  if (RetryOnSignal([&] { return calls_.SyncFileRange(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }) != 0) {
+int PosixWriteBack::StartRange(int fd, off_t offset, off_t length) {
+  if (RetryOnSignal([&] { return calls_.SyncFileRange(fd, offset, length, SYNC_FILE_RANGE_WRITE); }) != 0) {
     const int error = LastError();
     if (!WriteBackStartRefused(error)) return error;
   }
+  return 0;
+}
+
+int PosixWriteBack::Started(int fd, dev_t device) {
+  // The whole file: for a large one only the pages not yet under way.
+  if (const int error = StartRange(fd, 0, 0)) return error;
   // Nearly every copy lands on the root's file system, which needs no lock.
   if (device == root_device_) return 0;
   std::lock_guard lock(mutex_);

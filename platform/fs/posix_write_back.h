@@ -1,7 +1,7 @@
 // The POSIX WriteBack: what a run that flushes needs to make its copies
 // durable. The flushed copy starts each copy's write-back as soon as its
-// data is written (sync_file_range with SYNC_FILE_RANGE_WRITE, which only
-// queues the pages for the disk), so that the disk writes while the next
+// data is written, chunk by chunk for a large one (sync_file_range with
+// SYNC_FILE_RANGE_WRITE, which only queues the pages for the disk), so that the disk writes while the next
 // files are copied and the run's Flush waits only for the tail: one syncfs
 // for the destination root's file system, and one for each other file
 // system a copy landed on (a drive mounted below the root), through a
@@ -33,6 +33,9 @@ class PosixWriteBack final : public WriteBack {
   // written: starts its write-back and notes the file system. 0 or the
   // error that says the data will not reach the disk (EIO, ENOSPC ...).
   int Started(int fd, dev_t device);
+  // Starts the write-back of `length` bytes at `offset` of the copy open as
+  // `fd`, a chunk of a large one just written; 0 or the error, as Started.
+  int StartRange(int fd, off_t offset, off_t length);
   // syncfs of every file system noted, the root's first; 0 or the first
   // error (also one met while noting a file system).
   int Flush();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/posix_copy.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/tests/progress_log.h"
@@ -271,6 +272,26 @@ TEST_F(CopyFaultTest, AFlushedCopyFailingAtAnyCallLeavesNoTraceOrAnExactCopy) {
   disk.calls().Reset();
   EXPECT_EQ(disk.Flush(*write_back), 0);
   EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 1);
+}
+
+// A large flushed copy starts the write-back of each chunk as it is
+// written, so that the disk takes it while the rest is copied; a small one
+// asks once, when its data is all written.
+TEST_F(CopyFaultTest, ALargeFlushedCopyStartsTheWriteBackOfEachChunk) {
+  int error = 0;
+  const std::unique_ptr<WriteBack> write_back = disk.OpenWriteBack(dst, error);
+  ASSERT_TRUE(write_back) << error;
+  const std::string large = test::Pattern(2 * kCopyChunk + 5, 3);
+  test::WriteFile(src + "/large", large);
+  disk.calls().Reset();
+  ASSERT_EQ(disk.CopyFileFlushed(src + "/large", dst + "/large", {}, nullptr, *write_back), 0);
+  EXPECT_EQ(test::ContentOf(dst + "/large"), large);
+  // Three chunks, then the whole file once more for what is not yet under way.
+  EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 4);
+  disk.calls().Reset();
+  ASSERT_EQ(disk.CopyFileFlushed(src + "/f", dst + "/small", {}, nullptr, *write_back), 0);
+  EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 1);
+  EXPECT_EQ(disk.Flush(*write_back), 0);
 }
 
 TEST_F(CopyFaultTest, ASparseCopyFailingAtAnyCallLeavesNoTraceOrAnExactCopy) {
