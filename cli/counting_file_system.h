@@ -47,7 +47,8 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
   }
 
  protected:
-  // Both forms of a copy, counted, after this layer's refusal.
+  // Every form of a copy (plain or flushed), counted, after this layer's
+  // refusal.
   int ForwardCopy(const fs::CopyRequest& copy) override;
 
  private:

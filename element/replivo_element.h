@@ -5,8 +5,12 @@
 // empty destination, or a missing destination whose parent folder is missing
 // too (only the destination's last folder is ever made: a stick that is not
 // mounted), is refused with "No folder " and the path, and no engine is
-// built. The engine's events leave through
-// the six outputs; the scan's file counts are offered as two data outputs.
+// built. The engine's events leave through the seven outputs; the scan's
+// file counts are offered as two data outputs.
+//
+// Every run flushes: after its last file (after a stop too) it waits until
+// what it copied is on the disk, and onFlush carries FlushText meanwhile,
+// for the from/to label; onEnd follows once the data is there.
 //
 // A run can be called off before its pass: doStart pulls the Stopped data
 // input (linked to the thread element that fires doStart) as it begins and
@@ -58,6 +62,8 @@ class THIReplivo {
   std::string Source;
   std::string Dest;
   std::int32_t NameWidth = 0;
+  // What onFlush carries: the copies are being written to the disk.
+  std::string FlushText = "Запись данных на диск...";
 
   // Data inputs.
   EventLink SourceLink;
@@ -74,6 +80,8 @@ class THIReplivo {
   EventLink onError;
   EventLink onStart;
   EventLink onEnd;
+  // Fired on doStart's thread as the run's flush begins, with FlushText.
+  EventLink onFlush;
 
  private:
   friend struct THIReplivoTesting;  // element/replivo_element_testing.h

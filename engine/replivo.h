@@ -71,6 +71,13 @@ struct ReplivoOptions {
   // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
   // run could not copy from is an error line in the same place.
   bool dry_run = false;
+  // The pass makes what it copied durable before its end events: each copy
+  // is handed to the device as soon as it is written, and after the last
+  // file (after a stop too) the pass fires OnFlush and waits until the data
+  // of its copies is on the disk (fs::FileSystem::Flush). A flush that fails
+  // is an error line on the destination root. A pass that copied nothing,
+  // and a dry run, flush nothing.
+  bool flush = false;
 };
 
 class TReplivo {
@@ -117,6 +124,9 @@ class TReplivo {
   Event<std::int32_t> OnProgress;      // per cent of the files started
   Event<> OnStart;
   Event<> OnEnd;
+  // Fired on the pass's thread as the flush begins (Options::flush), after
+  // the last file's events and before the end events.
+  Event<> OnFlush;
   Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
   // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
@@ -182,6 +192,11 @@ class TReplivo {
   std::unique_ptr<fs::Folder> dest_folder_;
   int dest_folder_error_ = 0;
   std::size_t dest_prefix_size_ = 0;
+  // During a pass that flushes: the write-back its copies go through (null
+  // when the root could not be opened for it), and whether any copy of the
+  // pass succeeded.
+  fs::WriteBack* write_back_ = nullptr;
+  std::atomic<bool> copied_any_{false};
 };
 
 }  // namespace replivo

@@ -1,7 +1,8 @@
 // The update pass of TReplivo: for each source file in walk order, its
-// progress, its from/to text, its outcome and its error line. Which thread
-// handles which file, and how far ahead, is the plan's business
-// (pass_plan.h); what handling a file means is HandleFile's.
+// progress, its from/to text, its outcome and its error line; then, for a
+// pass that flushes, the flush. Which thread handles which file, and how far
+// ahead, is the plan's business (pass_plan.h); what handling a file means is
+// HandleFile's.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -217,7 +218,16 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
         return;
       }
     }
-    file.copy = StampDifference(StampOfInfo(source_info), StampOfInfo(existing)) > 0;
+    const std::int32_t source_stamp = StampOfInfo(source_info);
+    const std::int32_t dest_stamp = StampOfInfo(existing);
+    const std::int32_t newer = StampDifference(source_stamp, dest_stamp);
+    // A copy keeps its source's time, so a destination in the source's own
+    // slot whose size differs is a copy cut short (a crash, a pulled drive
+    // before its data reached the disk): copied again. A newer destination
+    // stays whatever its size.
+    const bool torn = newer == 0 && source_stamp != -1 && source_info->size >= 0 && existing->size >= 0 &&
+                      source_info->size != existing->size;
+    file.copy = newer > 0 || torn;
   } else {
     // Missing, or a folder in the way (the copy then fails and says so).
     file.copy = true;
@@ -245,13 +255,19 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
-  } else {
+  } else if (write_back_ != nullptr) {
     // Both folders open (and the name set by the looks): the copy resolves
     // no path again either.
+    file.error = fs_.CopyFileAtFlushed(*thread.source.open, *thread.destination.open, thread.name, progress,
+                                       &CancelCopy, *write_back_);
+  } else {
     file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
   }
   file.copied = file.error == 0;
-  if (file.copied) written.Add(file.index, file.source);
+  if (file.copied) {
+    written.Add(file.index, file.source);
+    copied_any_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void TReplivo::UpdatePass() {
@@ -263,6 +279,12 @@ void TReplivo::UpdatePass() {
   dest_folder_error_ = 0;
   dest_folder_ = fs_.OpenFolder(dest_root_, dest_folder_error_);
   dest_prefix_size_ = fs::WithTrailingSeparator(dest_root_).size();
+  const bool flush = options_.flush && !options_.dry_run;
+  std::unique_ptr<fs::WriteBack> write_back;
+  int write_back_error = 0;
+  if (flush) write_back = fs_.OpenWriteBack(dest_root_, write_back_error);
+  write_back_ = write_back.get();
+  copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
   std::int64_t last_progress = -1;  // none fired yet in this pass
@@ -310,6 +332,15 @@ void TReplivo::UpdatePass() {
   }  // the workers are gone before the end events
   dest_folder_.reset();
 
+  write_back_ = nullptr;
+  if (flush && copied_any_.load()) {
+    if (OnFlush.Assigned()) OnFlush.Fire();
+    // Without a write-back nothing was handed to the device: the data may
+    // not be there, and the root's error says why.
+    const int error = write_back ? fs_.Flush(*write_back) : write_back_error;
+    if (error != 0) ReportError(error, dest_root_);
+  }
+  write_back.reset();
   names.End(0);
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());

@@ -6,10 +6,11 @@
 // - OpenSearch fails with kCancelledCode, and every search it opened reports
 //   no further entry and kCancelledCode as its error, so a walk in progress
 //   ends at once at every level and records nothing for the cut folders;
-// - MakeFolder, MakeFolderAt, CopyFile and CopyFileAt refuse to start with
-//   kCancelledCode (a copy in progress goes on until its own cancel flag
-//   ends it);
-// - the reading verbs (CheckReadable among them) are forwarded unchanged.
+// - MakeFolder, MakeFolderAt and the copies (CopyFile, CopyFileAt and their
+//   flushed forms) refuse to start with kCancelledCode (a copy in progress
+//   goes on until its own cancel flag ends it);
+// - the reading verbs (CheckReadable among them) are forwarded unchanged, and
+//   so is Flush: what a stopped run did copy is still made durable.
 //
 // A subclass says when it is closed (one flag or several) and may change
 // further verbs; one that changes copies overrides ForwardCopy and calls this

@@ -11,19 +11,22 @@
 //
 // The forwarding rule: every verb goes to the target in the form it was
 // asked in, so that a wrapper runs the target's own code, the relative
-// verbs on the folders the target opened included. The verbs that come in
-// two forms, by path and relative to an open folder (Info and InfoAt,
-// MakeFolder and MakeFolderAt, CheckReadable and CheckReadableAt, CopyFile
-// and CopyFileAt), meet a wrapper in one place each, the Forward* members
-// below: a wrapper that changes such a verb overrides that member and so
-// changes both forms; the forms themselves cannot be overridden, so no
-// wrapper can change one and let the other pass. A folder that holds only
-// its path (one that a wrapper's own OpenFolder made through the base's
-// default) is fine to hand to the target: its relative verbs then go by the
-// joined path.
+// verbs on the folders the target opened included, and the flushed copies
+// with the write-back the target opened. The verbs that come in several
+// forms, by path and relative to an open folder (Info and InfoAt,
+// MakeFolder and MakeFolderAt, CheckReadable and CheckReadableAt; CopyFile,
+// CopyFileAt and their flushed forms), meet a wrapper in one place each, the
+// Forward* members below: a wrapper that changes such a verb overrides that
+// member and so changes every form; the forms themselves cannot be
+// overridden, so no wrapper can change one and let another pass. A folder
+// that holds only its path (one that a wrapper's own OpenFolder made through
+// the base's default) is fine to hand to the target: its relative verbs then
+// go by the joined path.
 //
 // OpenFolder and OpenFolderBeneath are forwarded as they are; a wrapper that
-// changes what a path leads to overrides both.
+// changes what a path leads to overrides both. OpenWriteBack and Flush are
+// forwarded as they are too (a write-back that the target opened goes back
+// to the target).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -68,20 +71,27 @@ class Place {
   mutable std::string joined_;
 };
 
-// One copy, as CopyFile or CopyFileAt asked for it.
+// One copy, as CopyFile or CopyFileAt, or their flushed forms, asked for it.
 class CopyRequest {
  public:
+  // `write_back`: the flushed form's (CopyFileFlushed, CopyFileAtFlushed);
+  // null for a plain copy.
   CopyRequest(const std::string& source, const std::string& destination, const CopyProgress& progress,
-              const std::atomic<std::int32_t>* cancel)
-      : source_(source), destination_(destination), progress_(&progress), cancel_(cancel) {}
+              const std::atomic<std::int32_t>* cancel, WriteBack* write_back = nullptr)
+      : source_(source), destination_(destination), progress_(&progress), cancel_(cancel), write_back_(write_back) {}
   CopyRequest(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
-              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel)
-      : source_(source_folder, name), destination_(dest_folder, name), progress_(&progress), cancel_(cancel) {}
+              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, WriteBack* write_back = nullptr)
+      : source_(source_folder, name),
+        destination_(dest_folder, name),
+        progress_(&progress),
+        cancel_(cancel),
+        write_back_(write_back) {}
 
   const Place& source() const { return source_; }
   const Place& destination() const { return destination_; }
   const CopyProgress& progress() const { return *progress_; }
   const std::atomic<std::int32_t>* cancel() const { return cancel_; }
+  WriteBack* write_back() const { return write_back_; }
 
   // The same copy reporting to `progress` instead; `progress` must outlive
   // the result.
@@ -94,7 +104,14 @@ class CopyRequest {
   // The copy on `disk`, in the form it was asked in.
   int On(FileSystem& disk) const {
     if (source_.folder() != nullptr) {
+      if (write_back_ != nullptr) {
+        return disk.CopyFileAtFlushed(*source_.folder(), *destination_.folder(), source_.name(), *progress_, cancel_,
+                                      *write_back_);
+      }
       return disk.CopyFileAt(*source_.folder(), *destination_.folder(), source_.name(), *progress_, cancel_);
+    }
+    if (write_back_ != nullptr) {
+      return disk.CopyFileFlushed(source_.path(), destination_.path(), *progress_, cancel_, *write_back_);
     }
     return disk.CopyFile(source_.path(), destination_.path(), *progress_, cancel_);
   }
@@ -104,6 +121,7 @@ class CopyRequest {
   Place destination_;
   const CopyProgress* progress_;
   const std::atomic<std::int32_t>* cancel_;
+  WriteBack* write_back_;
 };
 
 class FileSystemWrapper : public FileSystem {
@@ -127,11 +145,15 @@ class FileSystemWrapper : public FileSystem {
   std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) override {
     return target_->OpenFolderBeneath(root, relative, error);
   }
+  std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error) override {
+    return target_->OpenWriteBack(root, error);
+  }
+  int Flush(WriteBack& write_back) override { return target_->Flush(write_back); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }
 
-  // The two-form verbs, each form through its Forward* member.
+  // The verbs of several forms, each form through its Forward* member.
   Look Info(const std::string& path) final { return ForwardInfo(Place(path)); }
   Look InfoAt(const Folder& folder, const std::string& name) final { return ForwardInfo(Place(folder, name)); }
   int MakeFolder(const std::string& path) final { return ForwardMakeFolder(Place(path)); }
@@ -149,6 +171,15 @@ class FileSystemWrapper : public FileSystem {
   int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) final {
     return ForwardCopy(CopyRequest(source_folder, dest_folder, name, progress, cancel));
+  }
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) final {
+    return ForwardCopy(CopyRequest(source, destination, progress, cancel, &write_back));
+  }
+  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        WriteBack& write_back) final {
+    return ForwardCopy(CopyRequest(source_folder, dest_folder, name, progress, cancel, &write_back));
   }
 
  protected:

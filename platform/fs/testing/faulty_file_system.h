@@ -9,6 +9,10 @@
 //   disk.calls().Fail(fs::PosixCall::kRename, EIO);  // every rename fails
 //   disk.calls().Fail(fs::PosixCall::kOpenSource, ENOENT, 0, 1);  // the next source is gone
 //
+// A run that flushes goes through the same calls: its flushed copies start
+// their write-back there (PosixCall::kSyncFileRange) and its flush waits
+// there (PosixCall::kSyncfs), so a test counts them or breaks them.
+//
 // Thread rules: those of FileSystem; faults may be changed from any thread.
 #pragma once
 

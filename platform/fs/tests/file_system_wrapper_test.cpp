@@ -51,6 +51,19 @@ class MarkingFileSystem final : public FileSystem {
     error = 10;
     return std::nullopt;
   }
+  std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int&) override {
+    Mark("OpenWriteBack");
+    return std::make_unique<WriteBack>(root);
+  }
+  int CopyFileFlushed(const std::string&, const std::string&, const CopyProgress&, const std::atomic<std::int32_t>*,
+                      WriteBack&) override {
+    return Mark("CopyFileFlushed"), 11;
+  }
+  int CopyFileAtFlushed(const Folder&, const Folder&, const std::string&, const CopyProgress&,
+                        const std::atomic<std::int32_t>*, WriteBack&) override {
+    return Mark("CopyFileAtFlushed"), 12;
+  }
+  int Flush(WriteBack&) override { return Mark("Flush"), 13; }
 
  private:
   void Mark(const char* verb) { asked.emplace_back(verb); }
@@ -82,9 +95,15 @@ TEST(FileSystemWrapperTest, EveryVerbReachesTheTargetInTheFormItWasAskedIn) {
   EXPECT_EQ(disk.CheckReadableAt(*folder, "a"), 9);
   EXPECT_FALSE(disk.ReadWholeFile("/list", error).has_value());
   EXPECT_EQ(error, 10);
+  const std::unique_ptr<WriteBack> write_back = disk.OpenWriteBack("/y", error);
+  ASSERT_NE(write_back, nullptr);
+  EXPECT_EQ(disk.CopyFileFlushed("/x/a", "/y/a", nullptr, nullptr, *write_back), 11);
+  EXPECT_EQ(disk.CopyFileAtFlushed(*folder, *below, "a", nullptr, nullptr, *write_back), 12);
+  EXPECT_EQ(disk.Flush(*write_back), 13);
   EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "OpenFolderBeneath",
                                                     "MakeFolder", "MakeFolderAt", "CopyFile", "CopyFileAt",
-                                                    "CheckReadable", "CheckReadableAt", "ReadWholeFile"}));
+                                                    "CheckReadable", "CheckReadableAt", "ReadWholeFile",
+                                                    "OpenWriteBack", "CopyFileFlushed", "CopyFileAtFlushed", "Flush"}));
 }
 
 // Notes each two-form verb it is asked, with its form and its path, and
@@ -109,7 +128,7 @@ class NotingWrapper final : public FileSystemWrapper {
   }
   int ForwardCopy(const CopyRequest& copy) override {
     Note("copy", copy.source());
-    noted.back() += " -> " + copy.destination().path();
+    noted.back() += " -> " + copy.destination().path() + (copy.write_back() ? " flushed" : "");
     return FileSystemWrapper::ForwardCopy(copy);
   }
 
@@ -126,6 +145,7 @@ TEST(FileSystemWrapperTest, AWrapperThatChangesAVerbSeesBothItsForms) {
   TempFolder temp;
   test::WriteFile(temp / "src/a.txt", "alpha");
   test::WriteFile(temp / "src/b.txt", "beta");
+  test::WriteFile(temp / "src/c.txt", "gamma");
   test::MakeFolders(temp / "dst");
   NotingWrapper noting(Default());
   FileSystemWrapper disk(noting);
@@ -144,6 +164,10 @@ TEST(FileSystemWrapperTest, AWrapperThatChangesAVerbSeesBothItsForms) {
   const CopyProgress progress = [&](std::int64_t, std::int64_t) { ++reports; };
   EXPECT_EQ(disk.CopyFile(temp / "src/a.txt", temp / "dst/a.txt", progress, nullptr), 0);
   EXPECT_EQ(disk.CopyFileAt(*src, *dst, "b.txt", progress, nullptr), 0);
+  const std::unique_ptr<WriteBack> write_back = disk.OpenWriteBack(dst->path(), error);
+  ASSERT_NE(write_back, nullptr) << error;
+  EXPECT_EQ(disk.CopyFileAtFlushed(*src, *dst, "c.txt", progress, nullptr, *write_back), 0);
+  EXPECT_EQ(disk.Flush(*write_back), 0);
 
   const std::string s = src->path();
   const std::string d = dst->path();
@@ -153,10 +177,13 @@ TEST(FileSystemWrapperTest, AWrapperThatChangesAVerbSeesBothItsForms) {
                               "make " + temp / "dst/one", "make at " + d + "two",
                               "copy " + temp / "src/a.txt" + " -> " + temp / "dst/a.txt",
                               "copy at " + s + "b.txt -> " + d + "b.txt",
+                              "copy at " + s + "c.txt -> " + d + "c.txt flushed",
                           }));
-  EXPECT_EQ(test::TreeOf(temp / "dst", true), (std::vector<std::string>{"a.txt", "b.txt", "one/", "two/"}));
+  EXPECT_EQ(test::TreeOf(temp / "dst", true),
+            (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "one/", "two/"}));
   EXPECT_EQ(test::ContentOf(temp / "dst/b.txt"), "beta");
-  EXPECT_EQ(reports, 2) << "the caller's progress routine reached the backend's copy, both forms";
+  EXPECT_EQ(test::ContentOf(temp / "dst/c.txt"), "gamma");
+  EXPECT_EQ(reports, 3) << "the caller's progress routine reached the backend's copy, every form";
 }
 
 }  // namespace
