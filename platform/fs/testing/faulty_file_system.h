@@ -2,7 +2,7 @@
 // folders, whose CopyFile runs the real copy algorithm over system calls a
 // test can break (see faulty_posix_calls.h). For faults of the other verbs,
 // or a CopyFile that simply returns an error, wrap it (or Default()) in a
-// FileSystemWrapper and override the verb.
+// FileSystemWrapper and override the verb (its Forward* member).
 //
 //   fs::FaultyFileSystem disk;
 //   disk.calls().FailWritesAfter(4096);             // the disk fills up mid-copy
