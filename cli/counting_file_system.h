@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/closable_file_system.h"
@@ -37,15 +36,6 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
   bool IsShut() const { return shut_.load(); }
   bool Closed() const override { return IsShut(); }
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override;
-  int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
-                 const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
-  int CopyFileFlushed(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-                      const std::atomic<std::int32_t>* cancel, fs::WriteBack& write_back) override;
-  int CopyFileAtFlushed(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
-                        const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                        fs::WriteBack& write_back) override;
 
   // Copies that succeeded, and their bytes.
   std::uint64_t FilesCopied() const { return files_copied_.load(std::memory_order_relaxed); }
@@ -56,11 +46,12 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
     return bytes_copied_.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(std::max<std::int64_t>(in_progress, 0));
   }
 
+ protected:
+  // Every form of a copy (plain or flushed), counted, after this layer's
+  // refusal.
+  int ForwardCopy(const fs::CopyRequest& copy) override;
+
  private:
-  // One copy through `copy` (this layer's refusal, then the target's CopyFile
-  // or CopyFileAt, plain or flushed), counted.
-  int Counted(const fs::CopyProgress& progress,
-              const std::function<int(const fs::CopyProgress& counting)>& copy);
 
   std::atomic<bool> shut_{false};
   std::atomic<std::uint64_t> files_copied_{0};

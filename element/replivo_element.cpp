@@ -47,6 +47,13 @@
 namespace replivo {
 namespace {
 
+// Whether the folder that `path` goes in is there; a single name lies in the
+// current folder, which is.
+bool ParentExists(fs::FileSystem& disk, const std::string& path) {
+  const std::string parent(fs::ContainingFolder(path));
+  return parent.empty() || disk.FolderExists(parent);
+}
+
 // The engines that references on this thread's stack keep alive, one entry
 // per reference, so that a thread waiting for the other holders to let go can
 // leave its own out of the count.
@@ -168,7 +175,11 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   s.dest_path = ReadText(DestLink, Dest, data);
   // An empty destination names no folder; taken as it is, it would stand
   // for the root of the file system.
-  if (s.dest_path.empty()) {
+  // Of a missing destination only its last folder is made: one whose parent
+  // is missing too most likely lies on a disk that is not there (a stick
+  // that is not mounted), and the run would fill the disk below its mount
+  // point instead.
+  if (s.dest_path.empty() || (!s.disk.FolderExists(s.dest_path) && !ParentExists(s.disk, s.dest_path))) {
     end_preparing();
     FireString(onError, "No folder " + s.dest_path);
     return;

@@ -1,10 +1,12 @@
 // THIReplivo (unit hiReplivo): the update engine as an element of a scheme.
 // Each doStart throws the previous engine away, reads the two folders, builds
 // a new engine and runs it to the end on the thread that fired doStart;
-// doStop asks the current engine to stop. A source that is no folder, or an
-// empty destination, is refused with "No folder " and the path, and no
-// engine is built. The engine's events leave through
-// the seven outputs; the scan's file counts are offered as two data outputs.
+// doStop asks the current engine to stop. A source that is no folder, an
+// empty destination, or a missing destination whose parent folder is missing
+// too (only the destination's last folder is ever made: a stick that is not
+// mounted), is refused with "No folder " and the path, and no engine is
+// built. The engine's events leave through the seven outputs; the scan's
+// file counts are offered as two data outputs.
 //
 // Every run flushes: after its last file (after a stop too) it waits until
 // what it copied is on the disk, and onFlush carries FlushText meanwhile,

@@ -341,6 +341,22 @@ TEST_F(WindowRunThreading, ATypedSourceThatIsNoFolderIsRefusedWithItsText) {
   EXPECT_EQ(Settings(), SavedFolders("", dest_));
 }
 
+// A remembered destination on a stick that is not mounted: only the
+// destination's last folder may be made, so the run is refused as a missing
+// source is, and nothing is made where the stick would be.
+TEST_F(WindowRunThreading, ADestinationWhoseParentIsMissingIsRefusedAndNothingIsMade) {
+  folder_.Write("src/f.txt", "f");
+  folder_.MakeFolder("media");
+  const std::string unmounted = folder_.Path("media/stick/Photos");
+  RememberFolders(source_, unmounted);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + unmounted + "\r\n");
+  EXPECT_TRUE(folder_.Entries("media").empty());
+  ASSERT_TRUE(CloseWindow());
+}
+
 TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
   folder_.Write("src/one.txt", "1");
   fs::test::GatedFileSystem disk;

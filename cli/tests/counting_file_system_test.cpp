@@ -63,6 +63,16 @@ class MarkingFileSystem final : public fs::FileSystem {
     asked.push_back("CheckReadableAt");
     return 81;
   }
+  int CopyFileAt(const fs::Folder&, const fs::Folder&, const std::string&, const fs::CopyProgress&,
+                 const std::atomic<std::int32_t>*) override {
+    asked.push_back("CopyFileAt");
+    return 83;
+  }
+  std::optional<std::string> ReadWholeFile(const std::string&, int& error) override {
+    asked.push_back("ReadWholeFile");
+    error = 84;
+    return std::nullopt;
+  }
 };
 
 TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
@@ -89,15 +99,22 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
   const std::unique_ptr<fs::Folder> below = disk.OpenFolderBeneath(*folder, "z", error);
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(disk.MakeFolderAt(*below, "w"), 82);
+  // The pass's copies, relative to the open folders, reach the target's own
+  // relative copy; a pattern file is read by the target too.
+  EXPECT_EQ(disk.CopyFileAt(*folder, *below, "v", nullptr, nullptr), 83);
+  EXPECT_FALSE(disk.ReadWholeFile("/list", error).has_value());
+  EXPECT_EQ(error, 84);
   EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder",
                                                     "CopyFile", "CheckReadable", "CheckReadableAt",
-                                                    "OpenFolderBeneath", "MakeFolderAt"}));
-  EXPECT_EQ(disk.FilesCopied(), 0u);  // the copy failed
-  // Shut, it makes no folder of either kind.
+                                                    "OpenFolderBeneath", "MakeFolderAt", "CopyFileAt",
+                                                    "ReadWholeFile"}));
+  EXPECT_EQ(disk.FilesCopied(), 0u);  // the copies failed
+  // Shut, it makes no folder of either kind and starts no copy of either.
   disk.Shut();
   EXPECT_EQ(disk.MakeFolder("/x"), fs::kCancelledCode);
   EXPECT_EQ(disk.MakeFolderAt(*below, "w"), fs::kCancelledCode);
-  EXPECT_EQ(target.asked.size(), 10u);
+  EXPECT_EQ(disk.CopyFileAt(*folder, *below, "v", nullptr, nullptr), fs::kCancelledCode);
+  EXPECT_EQ(target.asked.size(), 12u);
 }
 
 TEST(CountingFileSystemTest, CountsTheCopiesThatSucceed) {
