@@ -4,7 +4,8 @@
 // doStop asks the current engine to stop. A source that is no folder, or an
 // empty destination, is refused with "No folder " and the path, and no
 // engine is built. The engine's events leave through
-// the seven outputs; the scan's file counts are offered as two data outputs.
+// seven outputs, onOutcome ends each start; the scan's file counts are
+// offered as two data outputs.
 //
 // Once a run has ended, after its last event, onOutcome says how it ended
 // (element/run_outcome.h): done or stopped, the files and bytes copied and
@@ -22,8 +23,8 @@
 // once the scan is done, and a doStop while doStart prepares (reads the
 // folders, scans) ends the scan where it stands. Either way no pass starts,
 // nothing is written, no output but onOutcome fires for the run after the
-// previous engine's end, and the run's own engine is dropped unpublished. A doStop
-// during the pass stops the engine, as it always did.
+// previous engine's end, and the run's own engine is dropped unpublished. A
+// doStop during the pass stops the engine, as it always did.
 //
 // Threads: doStart runs on one thread (the worker); doStop, SourceCount,
 // DestCount and Shutdown may be called from any other thread at any time.
