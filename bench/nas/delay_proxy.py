@@ -133,7 +133,8 @@ class SftpReader:
         self.on_packet = on_packet
         self.head = bytearray()
         self.want = 4      # bytes of head to collect before the next step
-        self.skip = 0      # payload bytes still to pass over
+        self.rest = 0      # bytes of the packet past its head
+        self.skip = 0      # bytes of the last packet still to pass over
 
     def feed(self, data, stamp):
         i, n = 0, len(data)
@@ -148,15 +149,16 @@ class SftpReader:
             i += k
             if len(self.head) < self.want:
                 return
-            if self.want == 4:
+            if len(self.head) == 4 and self.want == 4 and not self.rest:
                 total = 4 + struct.unpack(">I", self.head)[0]
                 self.want = min(total, self.HEAD)
-                self.skip = total - self.want
+                self.rest = total - self.want
                 if self.want > 4:
                     continue
             head = bytes(self.head)
             self.head.clear()
             self.want = 4
+            self.skip, self.rest = self.rest, 0
             if len(head) >= 5:
                 ptype = head[4]
                 pid = struct.unpack(">I", head[5:9])[0] if len(head) >= 9 and ptype != 1 else None
