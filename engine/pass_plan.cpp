@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/atomic_wait.h"
 #include "engine/case_fold.h"
 #include "engine/pass_texts.h"
 
@@ -26,7 +27,7 @@ PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string
 PassPlan::~PassPlan() {
   quit_.store(true);
   room_.fetch_add(1);
-  room_.notify_all();
+  WakeAll(room_);
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -87,7 +88,8 @@ std::size_t PassPlan::Claim(std::size_t most) {
   }
   std::size_t for_pass = kNone;
   for (std::size_t index = begin; keyed && index < end; ++index) {
-    // Of this run: handled before it, in order, on this thread.
+    // An earlier file of this run is handled before it on this thread, and
+    // one before the turn is done.
     const std::size_t earlier = folds_.Exchange(FoldedNameKey(folder, files_.NameOf(index)), index, turn);
     if (earlier != kNone && earlier >= turn && earlier < begin) {
       for_pass = index;
@@ -147,12 +149,12 @@ void PassPlan::FillPaths(std::size_t begin, std::size_t end, int thread, bool pr
 void PassPlan::WakePass(std::size_t what) {
   std::size_t waits_for = pass_waits_for_.load();
   if (waits_for == kNotWaiting || waits_for == kWoken || (what != kAnything && what != waits_for)) return;
-  if (pass_waits_for_.compare_exchange_strong(waits_for, kWoken)) pass_waits_for_.notify_one();
+  if (pass_waits_for_.compare_exchange_strong(waits_for, kWoken)) WakeOne(pass_waits_for_);
 }
 
 void PassPlan::RingForRoom() {
   room_.fetch_add(1);
-  room_.notify_one();
+  WakeOne(room_);
 }
 
 bool PassPlan::PassMayGo(std::size_t index, std::size_t waits_for) {
@@ -175,7 +177,7 @@ void PassPlan::WaitAt(std::size_t index) {
   for (;;) {
     pass_waits_for_.store(waits_for);
     if (PassMayGo(index, waits_for)) break;
-    pass_waits_for_.wait(waits_for);
+    WaitWhile(pass_waits_for_, waits_for);
   }
   pass_waits_for_.store(kNotWaiting);
 }
@@ -266,7 +268,7 @@ void PassPlan::Work(int thread) {
     const std::uint32_t rung = room_.load();
     if (quit_.load() || stopped_.load()) break;
     if (!MayClaim()) {
-      room_.wait(rung);
+      WaitWhile(room_, rung);
       continue;
     }
     std::size_t begin = 0, end = 0;

@@ -112,11 +112,11 @@ class PassPlan {
  private:
   // The hand-over costs no lock: a worker publishes each file's progress in
   // its slot's state, and the pass reads it there. Each side that sleeps
-  // waits on one atomic: the pass on pass_waits_for_, which it sets to what
-  // it waits for before it looks, and which a worker, once it has changed
-  // what the pass looks at, turns to kWoken; the workers on room_, which the
-  // pass rings when the window has room. Sequentially consistent, so no
-  // wake-up is lost.
+  // waits on one atomic (atomic_wait.h): the pass on pass_waits_for_, which
+  // it sets to what it waits for before it looks, and which a worker, once
+  // it has changed what the pass looks at, turns to kWoken; the workers on
+  // room_, which the pass rings when the window has room. Sequentially
+  // consistent, so no wake-up is lost.
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // What the pass waits for besides a file's end (pass_waits_for_).
   static constexpr std::size_t kNotWaiting = kNone, kWoken = kNone - 1, kClaim = kNone - 2;
