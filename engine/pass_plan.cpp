@@ -22,6 +22,7 @@ PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string
       stopped_(stopped),
       slots_(std::make_unique<Slot[]>(kWindow)) {
   if (workers_count_ > 0) last_claimed_.assign(files.FolderCount(), kNone);
+  for (int thread = 1; thread <= workers_count_; ++thread) workers_.emplace_back([this, thread] { Work(thread); });
 }
 
 PassPlan::~PassPlan() {
@@ -32,11 +33,14 @@ PassPlan::~PassPlan() {
 }
 
 bool PassPlan::MayClaim() const {
+  // Nothing before the pass's first turn: a stop that comes before it then
+  // finds no copy started, as in the pass that handles each file in turn.
+  const std::size_t turn = turn_.load();
   const std::size_t next = next_.load();
-  if (next >= count_) return false;
+  if (turn == kNone || next >= count_) return false;
   // A worker waits for room for a whole run, so that it is not woken for
   // every file the pass takes. next_ never passes the window's end.
-  return turn_.load() + kWindow - next >= std::min(kRun, count_ - next);
+  return turn + kWindow - next >= std::min(kRun, count_ - next);
 }
 
 std::size_t PassPlan::FoldTable::Exchange(std::uint64_t key, std::size_t index, std::size_t turn) {
@@ -205,9 +209,6 @@ const PassFile& PassPlan::Turn(std::size_t index) {
     FillPaths(index, index + 1, 0, /*prepare=*/true);
     turn_in_slot_ = true;
     return slot.file;
-  }
-  if (index == 0) {
-    for (int thread = 1; thread <= workers_count_; ++thread) workers_.emplace_back([this, thread] { Work(thread); });
   }
   // One ring for each claim, once a quarter of the window is free: the
   // worker woken claims (next_ moves) and rings for the next one itself

@@ -13,8 +13,7 @@
 // still running it relays the copy's progress reports as they come, and a
 // file left to it it handles on its own thread, when every earlier file is
 // done. With no workers every file is left to it, which is the sequential
-// pass; the workers start at the first turn, so a stop before it finds no
-// copy started.
+// pass.
 //
 // Names that fold together are handled in walk order, so that what one of
 // them wrote is there for the next one to see (see WrittenNames): a run is
@@ -89,9 +88,9 @@ class PassPlan {
   using ThreadEnd = std::function<void(int thread)>;
 
   // `files` holds the source paths below `source_prefix`, whose destination
-  // paths lie below `dest_prefix` (both end in the separator). Up to
-  // `workers` threads handle files ahead. `prepare` and `thread_end` may be
-  // empty.
+  // paths lie below `dest_prefix` (both end in the separator). Starts
+  // `workers` threads, which claim nothing before the first turn. `prepare`
+  // and `thread_end` may be empty.
   PassPlan(const PathList& files, std::string source_prefix, std::string dest_prefix, int workers,
            Handler handler, Prepare prepare, ThreadEnd thread_end, const std::atomic<bool>& stopped);
   ~PassPlan();
@@ -203,7 +202,7 @@ class PassPlan {
   const std::atomic<bool>& stopped_;
   std::unique_ptr<Slot[]> slots_;
 
-  std::atomic<std::size_t> turn_{0};  // the file the pass takes next
+  std::atomic<std::size_t> turn_{kNone};  // the file the pass takes next; kNone before the first
   std::atomic<std::size_t> next_{0};  // the first file not claimed; moved under mutex_
   // The last file of the batch whose end wakes the pass, kClaim, kWoken or
   // kNotWaiting.
