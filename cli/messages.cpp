@@ -1,16 +1,9 @@
 #include "cli/messages.h"
 
-#include <charconv>
-
 #include "cli/progress_line.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
-namespace {
-
-constexpr std::string_view kEngineErrorStart = "Error code number: ";
-
-}  // namespace
 
 std::string SystemMessage(int code) { return fs::ErrorMessage(code); }
 
@@ -26,17 +19,6 @@ std::string PathErrorLine(std::string_view path, int code) {
 
 std::string PathRefusal(std::string_view path, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(path) + ": " + SystemMessage(code);
-}
-
-bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path) {
-  if (!line.starts_with(kEngineErrorStart)) return false;
-  line.remove_prefix(kEngineErrorStart.size());
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
-  if (error != std::errc()) return false;
-  line.remove_prefix(static_cast<std::size_t>(end - line.data()));
-  if (!line.starts_with("  ")) return false;
-  path = line.substr(2);
-  return true;
 }
 
 }  // namespace replivo::cli

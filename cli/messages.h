@@ -23,7 +23,4 @@ std::string PathErrorLine(std::string_view path, int code);
 // "replivo-update: PATH: message", for what stops the command before a run.
 std::string PathRefusal(std::string_view path, int code);
 
-// Reads the engine's "Error code number: N  PATH" line; false for any other.
-bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path);
-
 }  // namespace replivo::cli

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/event_text.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/case_fold.h"
-#include "engine/pass_texts.h"
+#include "engine/destination_path.h"
 
 namespace replivo {
 
@@ -227,7 +227,7 @@ const PassFile& PassPlan::Turn(std::size_t index) {
     workers_wake_.notify_one();
   }
   if (index < next_.load() && SlotOf(index).paths_ready.load()) return SlotOf(index).file;
-  // Not claimed yet: the paths for the pass's events, worked out here.
+  // Not claimed yet: the paths for the file's turn, worked out here.
   files_.Get(index, turn_file_.source);
   DestinationPath(turn_file_.source, source_prefix_, dest_prefix_, turn_file_.destination);
   if (prepare_) prepare_(turn_file_, 0);

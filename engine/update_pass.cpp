@@ -1,20 +1,19 @@
-// The update pass of TReplivo: for each source file in walk order, its
-// progress, its from/to text, its outcome and its error line. Which thread
-// handles which file, and how far ahead, is the plan's business
-// (pass_plan.h); what handling a file means is HandleFile's.
+// The update pass of UpdateCore: for each source file in walk order, its
+// facts (update_facts.h). Which thread handles which file, and how far
+// ahead, is the plan's business (pass_plan.h); what handling a file means
+// is HandleFile's.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "engine/copy_percent.h"
 #include "engine/file_stamp.h"
 #include "engine/pass_plan.h"
-#include "engine/pass_texts.h"
-#include "engine/replivo.h"
-#include "engine/shorten_path.h"
+#include "engine/update_core.h"
 #include "engine/written_names.h"
 
 namespace replivo {
@@ -51,44 +50,22 @@ bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_v
   return false;
 }
 
-// The from/to text of each file, made by whichever thread of the pass sets
-// the file's paths, with a measurer of that thread's own: each measurer is
-// made and let go on its thread, the first time it is needed and as the
-// thread ends.
-class FileNamesTexts {
- public:
-  FileNamesTexts(host::Host& host, int width, std::size_t threads) : host_(host), width_(width), threads_(threads) {}
+// The fact of `file`, as far as its paths tell it.
+FileFact FactOf(std::size_t index, const PassFile& file, std::size_t relative_at) {
+  return FileFact{index, file.source, file.destination, std::string_view(file.source).substr(relative_at),
+                  file.prepared};
+}
 
-  void Make(PassFile& file, int thread) {
-    Texts& texts = threads_[static_cast<std::size_t>(thread)];
-    if (!texts.source) {
-      texts.measurer = host_.CreateMeasurer();
-      texts.source.emplace(texts.measurer.get(), width_);
-      texts.destination.emplace(texts.measurer.get(), width_);
-    }
-    FromToText(texts.source->Shorten(file.source), texts.destination->Shorten(file.destination), file.names);
-  }
-
-  void End(int thread) {
-    Texts& texts = threads_[static_cast<std::size_t>(thread)];
-    texts.source.reset();
-    texts.destination.reset();
-    texts.measurer.reset();
-  }
-
- private:
-  struct Texts {
-    std::unique_ptr<host::TextMeasurer> measurer;
-    std::optional<PathShortener> source, destination;
-  };
-  host::Host& host_;
-  const int width_;
-  std::vector<Texts> threads_;
-};
+Decision DecisionOf(const PassFile& file) {
+  // A destination file that is not replaced was as new or newer; one of
+  // another spelling in the way failed the file before the decision.
+  if (file.replaced) return file.copy || file.error != 0 ? Decision::kUpdate : Decision::kNotNewer;
+  return Decision::kNew;
+}
 
 }  // namespace
 
-int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
+int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread) {
   const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination));
   if (folder.empty() || folder == thread.known_folder) return 0;
   thread.folder.assign(folder);
@@ -118,7 +95,7 @@ int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
   return 0;
 }
 
-fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
+fs::Look UpdateCore::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
   const std::string_view parent = fs::ParentPart(path);
   if (parent.empty()) {
     // No folder to hold open; none of an earlier file stays in use.
@@ -138,7 +115,7 @@ fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder&
   return fs_.InfoAt(*folder.open, name);
 }
 
-void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
+void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                           WrittenNames& written) {
   // One look at the destination serves both the folder test and the
   // decision: where the destination path exists, its folder does too, so
@@ -203,68 +180,80 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   if (file.copied) written.Add(file.index, file.source);
 }
 
-void TReplivo::UpdatePass() {
+void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
   if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
 
   const std::size_t count = source_files_.Count();
-  std::int64_t last_progress = -1;  // none fired yet in this pass
   const int workers = PassWorkers(PassThreads, count);
   std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
   WrittenNames written(source_files_);
-  FileNamesTexts names(host_, NameWidth, threads.size());
+  const std::string source_prefix = fs::WithTrailingSeparator(source_root_);
+  // Counted where the copies are done, so that those a stop leaves
+  // untold count too.
+  std::atomic<std::uint64_t> copied{0}, copied_bytes{0};
   PassPlan::Prepare prepare;
   PassPlan::ThreadEnd thread_end;
-  const bool show_names = OnFileNames.Assigned();
-  if (show_names) {
-    prepare = [&names](PassFile& file, int thread) { names.Make(file, thread); };
-    thread_end = [&names](int thread) { names.End(thread); };
+  if (preparer) {
+    preparer->Begin(static_cast<int>(threads.size()));
+    prepare = [preparer](PassFile& file, int thread) {
+      preparer->Prepare(file.source, file.destination, file.prepared, thread);
+    };
+    thread_end = [preparer](int thread) { preparer->End(thread); };
   }
   {
     PassPlan plan(
-        source_files_, fs::WithTrailingSeparator(source_root_), fs::WithTrailingSeparator(dest_root_), workers,
+        source_files_, source_prefix, fs::WithTrailingSeparator(dest_root_), workers,
         [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
           HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
+          if (file.copied) {
+            copied.fetch_add(1, std::memory_order_relaxed);
+            copied_bytes.fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0)),
+                                   std::memory_order_relaxed);
+          }
         },
         std::move(prepare), std::move(thread_end), Stopped);
-    const PassPlan::Relay relay = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
+
+    // The file at its turn and its copy's last report, for the relay.
+    const PassFile* turn = nullptr;
+    std::size_t index = 0;
+    std::int64_t bytes_total = -1, bytes_copied = 0;
+    const PassPlan::Relay relay = [&](std::int64_t total, std::int64_t so_far) {
+      bytes_total = total;
+      bytes_copied = so_far;
+      FileFact fact = FactOf(index, *turn, source_prefix.size());
+      fact.bytes_total = total;
+      fact.bytes_copied = so_far;
+      facts.FileProgress(fact);
+    };
 
     for (std::size_t i = 0; i < count; ++i) {
       if (Stopped.load()) break;
-      const PassFile& turn = plan.Turn(i);
-      if (OnProgress.Assigned()) {
-        // Per cent of the files started; 64-bit, so i * 100 cannot overflow.
-        const std::int64_t progress = static_cast<std::int64_t>(i) * 100 / static_cast<std::int64_t>(count);
-        if (progress != last_progress) {
-          last_progress = progress;
-          OnProgress.Fire(static_cast<std::int32_t>(progress));
-        }
-      }
-      if (show_names) OnFileNames.Fire(turn.names);
+      turn = &plan.Turn(i);
+      index = i;
+      bytes_total = -1;
+      bytes_copied = 0;
+      facts.FileStarted(FactOf(i, *turn, source_prefix.size()));
       const PassFile& file = plan.Take(i, relay);
-      // A failed update of an older copy is reported like any failed copy:
-      // a silent failure would leave a stale backup that looks current.
-      if (file.error != 0) {
-        ReportError(file.error, file.source);
-      } else if (file.copied && OnCopied.Assigned()) {
-        OnCopied.Fire(file.source, file.replaced, file.size);
-      }
+      FileFact fact = FactOf(i, *turn, source_prefix.size());
+      fact.bytes_total = bytes_total;
+      fact.bytes_copied = bytes_copied;
+      fact.decision = DecisionOf(file);
+      fact.size = file.size;
+      fact.copied = file.copied;
+      fact.error = file.error;
+      ++totals_.finished;
+      // A failed update of an older copy is told like any failed copy: a
+      // silent failure would leave a stale backup that looks current.
+      if (file.error != 0) ++totals_.failed;
+      facts.FileFinished(fact);
     }
-  }  // the workers are gone before the end events
+  }  // the workers are gone before the end
 
-  names.End(0);
-  if (OnEnd.Assigned()) OnEnd.Fire();
-  if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());
-  if (OnProgress.Assigned()) OnProgress.Fire(0);
-}
-
-void TReplivo::CopyProgress(std::int64_t total, std::int64_t copied) {
-  if (OnCopyProgress.Assigned() && copied > 0 && total > 0) {
-    const std::int32_t percent = CopyPercent(total, copied);
-    OnCopyProgress.Fire(percent);
-    if (percent == 100) OnCopyProgress.Fire(0);
-  }
-  if (host_.ApplicationExists()) host_.ProcessPendingMessages();
+  if (preparer) preparer->End(0);
+  totals_.copied = copied.load();
+  totals_.copied_bytes = copied_bytes.load();
+  facts.RunFinished(totals_);
 }
 
 }  // namespace replivo

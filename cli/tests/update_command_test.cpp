@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cli/tests/cli_test_support.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::cli {

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "engine/tests/fact_log.h"
 #include "engine/tests/test_tree.h"
+#include "engine/update_core.h"
 
 namespace replivo {
 namespace {
@@ -162,11 +163,10 @@ TEST(StampInTheRepeatedHour, AnEditAfterTheBackupIsNewer) {
   test::WriteFile(tree / "dest/report.txt", "backup");
   test::SetMtime(tree / "src/report.txt", edit);
   test::SetMtime(tree / "dest/report.txt", backup);
-  test::EventLog log;
-  TReplivo engine(tree / "src", tree / "dest");
-  log.Bind(engine);
-  engine.Run();
-  EXPECT_TRUE(log.Lines("error").empty());
+  test::FactLog log;
+  UpdateCore core(tree / "src", tree / "dest");
+  core.Run(log);
+  EXPECT_EQ(log.Lines("update"), (std::vector<std::string>{"update report.txt copied 6"}));
   EXPECT_EQ(test::ReadFile(tree / "dest/report.txt"), "edited");
 }
 

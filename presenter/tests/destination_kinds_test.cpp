@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/case_fold.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/tests/test_tree.h"
 

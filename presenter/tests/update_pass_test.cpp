@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pass_texts.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
-#include "engine/tests/fake_host.h"
+#include "presenter/pass_texts.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
+#include "presenter/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/tests/test_tree.h"
 
@@ -130,26 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"both_before_1980", {k1975}, Moment{k1975 - 100}, false},
         DecisionCase{"destination_after_2107", {kBase}, Moment{LocalTime(2110, 1, 1)}, true}),
     [](const auto& info) { return std::string(info.param.what); });
-
-// ---- destination paths -------------------------------------------------------
-
-struct PathCase {
-  std::string source, source_prefix, dest_prefix, expected;
-};
-
-class DestinationPaths : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(DestinationPaths, KeepTheRestAfterTheSourcePrefix) {
-  std::string destination = "leftover";
-  DestinationPath(GetParam().source, GetParam().source_prefix, GetParam().dest_prefix, destination);
-  EXPECT_EQ(destination, GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, DestinationPaths,
-                         ::testing::Values(PathCase{"/data/docs/a.txt", "/data/", "/backup/", "/backup/docs/a.txt"},
-                                           PathCase{"/a.txt", "/", "/backup/", "/backup/a.txt"},
-                                           PathCase{"/data/a", "/data/", "/", "/a"},
-                                           PathCase{"rel/x/y", "rel/", "out/", "out/x/y"}));
 
 TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
   TempTree tree;

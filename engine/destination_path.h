@@ -1,17 +1,10 @@
-// The texts and paths the update pass derives from a source file.
+// Where a source file lands in the destination tree.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace replivo {
-
-// "Error code number: " + code + "  " + the full source path.
-std::string ErrorLine(int code, std::string_view source);
-
-// "From - " + source + "\r\n" + "To - " + destination (both already shortened),
-// written into `text`.
-void FromToText(std::string_view source, std::string_view destination, std::string& text);
 
 // The destination of `source`: `dest_prefix` followed by what follows
 // `source_prefix` in `source`. Both prefixes end in the separator, and

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pass_plan.h"
-#include "engine/replivo.h"
+#include "presenter/replivo.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/tests/test_tree.h"
 
