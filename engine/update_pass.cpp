@@ -3,7 +3,6 @@
 // ahead, is the plan's business (pass_plan.h); what handling a file means
 // is HandleFile's.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -189,9 +188,12 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
   WrittenNames written(source_files_);
   const std::string source_prefix = fs::WithTrailingSeparator(source_root_);
-  // Counted where the copies are done, so that those a stop leaves
-  // untold count too.
-  std::atomic<std::uint64_t> copied{0}, copied_bytes{0};
+  // The copies that succeeded, counted by the thread that made them (so
+  // that those a stop leaves untold count too), each on a line of its own.
+  struct alignas(64) Tally {
+    std::uint64_t copied = 0, bytes = 0;
+  };
+  std::vector<Tally> tallies(threads.size());
   PassPlan::Prepare prepare;
   PassPlan::ThreadEnd thread_end;
   if (preparer) {
@@ -207,9 +209,9 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
         [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
           HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
           if (file.copied) {
-            copied.fetch_add(1, std::memory_order_relaxed);
-            copied_bytes.fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0)),
-                                   std::memory_order_relaxed);
+            Tally& tally = tallies[static_cast<std::size_t>(thread)];
+            ++tally.copied;
+            tally.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
           }
         },
         std::move(prepare), std::move(thread_end), Stopped);
@@ -251,8 +253,10 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   }  // the workers are gone before the end
 
   if (preparer) preparer->End(0);
-  totals_.copied = copied.load();
-  totals_.copied_bytes = copied_bytes.load();
+  for (const Tally& tally : tallies) {
+    totals_.copied += tally.copied;
+    totals_.copied_bytes += tally.bytes;
+  }
   facts.RunFinished(totals_);
 }
 
