@@ -1,15 +1,22 @@
 #include "cli/messages.h"
 
-#include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
+namespace {
+
+// A destination folder that is a link out of DEST, or lies below one.
+constexpr std::string_view kOutsideMessage = "The folder leads outside the destination";
+
+}  // namespace
 
 std::string SystemMessage(int code) { return fs::ErrorMessage(code); }
 
 std::string CopyErrorLine(std::string_view source, std::string_view destination, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(source) + " -> " + TerminalSafe(destination) + ": " +
-         SystemMessage(code) + " (" + std::to_string(code) + ")";
+         (code == fs::kOutsideCode ? std::string(kOutsideMessage) : SystemMessage(code)) + " (" +
+         std::to_string(code) + ")";
 }
 
 std::string PathErrorLine(std::string_view path, int code) {

@@ -1,7 +1,8 @@
 // The command's own messages: each starts with the program's name, and each
-// path in one is terminal-safe (TerminalSafe).
+// path in one is terminal-safe (terminal_safe.h).
 //
 //   replivo-update: SOURCE -> DEST: No space left on device (28)   a copy
+//   replivo-update: SOURCE -> DEST: The folder leads outside the destination (18)
 //   replivo-update: FOLDER: Permission denied (13)                 a listing
 //   replivo-update: DEST: Not a directory                          a refusal
 #pragma once
@@ -16,7 +17,9 @@ inline constexpr std::string_view kProgramPrefix = "replivo-update: ";
 // The system's message for an error code ("Permission denied").
 std::string SystemMessage(int code);
 
-// The line of a copy that failed with `code`.
+// The line of a copy that failed with `code`. For fs::kOutsideCode the
+// message is the command's own: the system's ("Invalid cross-device link")
+// would not tell the user what stands in the way.
 std::string CopyErrorLine(std::string_view source, std::string_view destination, int code);
 // The line of a path (a folder that could not be listed) that failed.
 std::string PathErrorLine(std::string_view path, int code);

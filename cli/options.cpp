@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/messages.h"
-#include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
@@ -177,13 +177,23 @@ copied, the rate over the last few seconds, the time left once it can be
 told, the current file), error lines on stderr and a summary at the end;
 otherwise only the error lines and the summary. An error line reads
   replivo-update: SOURCE-FILE -> DEST-FILE: the system's message (errno)
+In the paths it prints, CR is written as \r, LF as \n, other controls
+(below 0x20, DEL, U+0080 to U+009F) and bytes that are not UTF-8 as \xhh
+for each byte, and a name's own backslash as \\.
+
+A folder of DEST reached through a link that leads outside DEST (a symbolic
+link; on Windows a junction too) is never written through: each file below
+it gets an error line saying that the folder leads outside the destination,
+and the link stays as it is.
 
 Options:
   -n, --dry-run          decide every file as a run would but write nothing
                          (no folder, no file): print "new PATH" or
                          "update PATH" for each file that would be copied,
-                         PATH relative to SOURCE, then the summary of what
-                         a run would copy
+                         PATH relative to SOURCE, an error line for each
+                         copy the run would fail to start (a source it
+                         cannot read, a folder in the way), then the
+                         summary of what a run would copy
   -v, --verbose          print "new PATH" or "update PATH" on stdout for
                          each file as it has been copied
   -q, --quiet            no live line and no summary: error lines only

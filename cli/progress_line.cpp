@@ -2,27 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
-#include "cli/event_text.h"
+#include "cli/terminal_safe.h"
+#include "platform/host/host.h"
 #include "presenter/shorten_path.h"
-#include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The last `count` characters of `text` (UTF-8 sequences count as one).
-std::string_view LastCharacters(std::string_view text, int count) {
-  std::size_t start = text.size();
-  while (start > 0 && count > 0) {
-    --start;
-    if (!IsContinuationByte(text[start])) --count;
-  }
-  while (start > 0 && start < text.size() && IsContinuationByte(text[start])) --start;
-  return text.substr(start);
-}
+// Measures a text as the number of characters of its terminal-safe form,
+// so that the path rules shorten the raw path, cut only at its own
+// separators (on Windows an escape starts with a backslash, the separator
+// there), to the width it takes once escaped.
+class TerminalSafeMeasurer final : public host::TextMeasurer {
+ public:
+  int Width(std::string_view text) override { return TerminalSafeWidth(text); }
+  // The form of a text cut at its separators is the forms of the pieces
+  // put together: widths add up.
+  std::optional<std::int64_t> Units(std::string_view text) override { return TerminalSafeWidth(text); }
+};
 
 }  // namespace
 
@@ -47,36 +48,14 @@ std::string FormatRate(std::uint64_t bytes, double seconds) {
   return FormatBytes(static_cast<std::uint64_t>(per_second)) + "/s";
 }
 
-std::string TerminalSafe(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' && fs::kSeparator != '\\') {
-      // A name's own backslash, which could pass for an escape.
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string FitPath(std::string_view text, int width) {
+std::string FitPath(std::string_view path, int width) {
   if (width <= 0) return std::string();
-  std::string shortened = ShortenPath(text, nullptr, width);
-  if (TextWidth(nullptr, shortened) <= width) return shortened;
-  if (width <= 3) return std::string(LastCharacters(shortened, width));
-  return "..." + std::string(LastCharacters(shortened, width - 3));
+  TerminalSafeMeasurer measurer;
+  const std::string shortened = ShortenPath(path, &measurer, width);
+  if (TerminalSafeWidth(shortened) <= width) return TerminalSafe(shortened);
+  const std::string_view name = shortened;
+  if (width <= 3) return TerminalSafe(name.substr(TerminalSafeTail(name, width)));
+  return "..." + TerminalSafe(name.substr(TerminalSafeTail(name, width - 3)));
 }
 
 namespace {
@@ -148,7 +127,7 @@ std::string ProgressLine(const ProgressState& state, int columns) {
     const int room = width - static_cast<int>(line.size()) - 2 - static_cast<int>(std::string_view(text).size());
     if (room >= 8) {
       line += "  ";
-      line += FitPath(TerminalSafe(state.current), room);
+      line += FitPath(state.current, room);
       line += text;
     }
   }

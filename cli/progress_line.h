@@ -67,16 +67,11 @@ std::string FormatRate(std::uint64_t bytes, double seconds);
 // 0:07, 12:34, 1:02:03 (whole seconds, rounded up).
 std::string FormatDuration(double seconds);
 
-// `text` as the event stream escapes it, with DEL written \x7f as well: a
-// file name must never reach a terminal as control sequences. On Windows a
-// backslash is the separator (no name holds one) and is written as it is,
-// so that paths read as the user typed them; on POSIX it is doubled, as a
-// name's own backslash could pass for an escape.
-std::string TerminalSafe(std::string_view text);
-
-// `text` (already terminal-safe) cut to `width` characters: the path rules
-// of the from/to text first (folders give way to ".../"), then, when even
-// the bare name is too wide, "..." and the end of the name.
-std::string FitPath(std::string_view text, int width);
+// `path` made terminal-safe (terminal_safe.h) and cut to `width`
+// characters of that form: the path rules of the from/to text first
+// (folders give way to ".../"), then, when even the bare name is too wide,
+// "..." and the end of the name. A cut falls between the path's own bytes
+// and characters, never inside an escape or a UTF-8 sequence.
+std::string FitPath(std::string_view path, int width);
 
 }  // namespace replivo::cli

@@ -9,6 +9,7 @@
 #include "cli/event_text.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_safe.h"
 #include "platform/host/host.h"
 #include "presenter/copy_percent.h"
 
@@ -92,7 +93,7 @@ int UpdateCommand::Execute() {
   }
   if (console_.live()) {
     // The inventory of a big tree takes a while; say what is going on.
-    console_.Status(FitPath(TerminalSafe("Scanning " + options_.source), terminal_width_() - 1));
+    console_.Status(FitPath("Scanning " + options_.source, terminal_width_() - 1));
   }
 
   UpdateOptions engine_options;

@@ -168,6 +168,7 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   // An empty destination names no folder; taken as it is, it would stand
   // for the root of the file system.
   if (s.dest_path.empty()) {
+    end_preparing();
     FireString(onError, "No folder " + s.dest_path);
     return;
   }
@@ -241,6 +242,11 @@ void THIReplivo::Shutdown() {
 
 void THIReplivoTesting::UseFileSystem(THIReplivo& element, fs::FileSystem& inner) {
   element.state_->disk.SetInner(inner);
+}
+
+bool THIReplivoTesting::Preparing(THIReplivo& element) {
+  std::lock_guard lock(element.state_->slot_mutex);
+  return element.state_->preparing;
 }
 
 }  // namespace replivo

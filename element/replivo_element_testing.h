@@ -13,6 +13,9 @@ struct THIReplivoTesting {
   // (still behind the element's own shutdown layer). Call while no doStart
   // runs; `inner` must outlive the element's engines.
   static void UseFileSystem(THIReplivo& element, fs::FileSystem& inner);
+  // Whether a doStart of `element` is still preparing its run (a doStop now
+  // would call that run off).
+  static bool Preparing(THIReplivo& element);
 };
 
 }  // namespace replivo

@@ -23,6 +23,13 @@
 // walk when it lies inside the source tree, so that a backup kept inside its
 // source is not copied into itself.
 //
+// Nothing is written outside the destination root: the pass opens the root
+// once, as given, and reaches every destination folder from it through
+// open folders (fs::FileSystem::OpenFolderBeneath, MakeFolderAt, CopyFileAt),
+// never by path; a file whose folder is a link that leads out of the root,
+// or lies below one, fails with fs::kOutsideCode and the link is left
+// alone.
+//
 // An empty destination path names no folder (it would stand for the root of
 // the file system): such a core makes nothing and lists nothing, so its
 // run writes nothing. Its owner refuses the path before it gets here.
@@ -54,7 +61,9 @@ struct UpdateOptions {
   // opened at all. Empty: nothing is excluded.
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // The pass decides every file as a run would but writes nothing: no
-  // destination root, no folder, no file.
+  // destination root, no folder, no file. Each file it would copy is checked
+  // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
+  // run could not copy from fails in the same place.
   bool dry_run = false;
 };
 
@@ -109,26 +118,29 @@ class UpdateCore {
   void UpdatePass(UpdateFacts& facts, FilePreparer* preparer);
   // What one thread of the pass keeps between files.
   struct PassThread {
-    std::string known_folder;  // the last destination folder known to exist
-    std::string folder;
     // The folder of the last file looked at on one side, held open so that
     // the files after it in that folder are looked at relative to it.
     struct LookFolder {
       std::string path;  // with its separator; meaningful once tried
       bool tried = false;
-      std::unique_ptr<fs::Folder> open;  // null: it could not be opened, looks go by path
+      std::unique_ptr<fs::Folder> open;  // null: it could not be opened (`error` says why)
+      int error = 0;
     };
     LookFolder source, destination;
     std::string name;
   };
   // What is at `path`, looked at relative to its folder through `folder`.
   fs::Look LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name);
+  // The same for a destination path, whose folder is opened below the
+  // destination root (OpenFolderBeneath): never by path.
+  fs::Look LookInDestination(const std::string& path, PassThread& thread);
   // Everything the pass does for one file but tell it: looks at both sides,
   // makes the destination folder, decides, copies (update_pass.cpp).
   void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                   WrittenNames& written);
-  // Makes the folder of `destination`; 0, or the error of the folder that
-  // could not be made.
+  // Makes the folder of `destination`, each missing folder in the one above
+  // it, and opens it as thread.destination; 0, or the error of the folder
+  // that could not be made.
   int MakeFolderOf(const std::string& destination, PassThread& thread);
 
   fs::FileSystem& fs_;
@@ -138,6 +150,12 @@ class UpdateCore {
   Options options_;
   std::string source_root_;
   std::string dest_root_;
+  // The destination root, opened once at the start of the pass, and the
+  // length of the destination prefix of the pass's paths: every folder the
+  // pass writes in is reached from it.
+  std::unique_ptr<fs::Folder> dest_folder_;
+  int dest_folder_error_ = 0;
+  std::size_t dest_prefix_size_ = 0;
   PassTotals totals_;
 };
 

@@ -65,32 +65,40 @@ Decision DecisionOf(const PassFile& file) {
 }  // namespace
 
 int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread) {
-  const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination));
-  if (folder.empty() || folder == thread.known_folder) return 0;
-  thread.folder.assign(folder);
-  if (fs_.FolderExists(thread.folder)) {
-    thread.known_folder = thread.folder;
-    return 0;
+  if (!dest_folder_) return dest_folder_error_;
+  // Below the root, without a trailing separator; the root itself exists.
+  const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination).substr(dest_prefix_size_));
+  if (folder.empty()) return thread.destination.error;
+  // The missing folders, innermost first, up to the first that opens below
+  // the root (or the root itself).
+  std::vector<std::size_t> ends{folder.size()};
+  std::unique_ptr<fs::Folder> parent;
+  for (std::string_view above = WithoutTrailingSeparator(fs::ParentPart(folder)); !above.empty();
+       above = WithoutTrailingSeparator(fs::ParentPart(above))) {
+    int error = 0;
+    parent = fs_.OpenFolderBeneath(*dest_folder_, std::string(above), error);
+    if (parent) break;
+    if (!fs::IsNotFound(error)) return error;
+    ends.push_back(above.size());
   }
-  // The missing folders from the outermost down; the first that cannot be
-  // made stops the rest, and its error is the copy's.
-  std::vector<std::size_t> ends;
-  for (std::string_view missing = folder; !missing.empty();) {
-    if (missing.size() < folder.size() && fs_.FolderExists(std::string(missing))) break;
-    ends.push_back(missing.size());
-    missing = WithoutTrailingSeparator(fs::ParentPart(missing));
-    if (missing.size() == 1 && missing[0] == fs::kSeparator) break;  // the root
-  }
+  // Each made in the folder above it, outermost first; the first that
+  // cannot be made stops the rest, and its error is the copy's.
   for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-    thread.folder.assign(folder.substr(0, *end));
-    const int error = fs_.MakeFolder(thread.folder);
-    if (error == 0) continue;
-    // Made meanwhile by another thread of the pass, or by someone else.
-    if (error == fs::kExistsCode && fs_.FolderExists(thread.folder)) continue;
-    // A file where the folder should be: the copy into it could not be.
-    return error == fs::kExistsCode ? fs::kNotFolderCode : error;
+    const fs::Folder& in = parent ? *parent : *dest_folder_;
+    const std::string_view path = folder.substr(0, *end);
+    const std::string name(path.substr(fs::ParentPart(path).size()));
+    const int error = fs_.MakeFolderAt(in, name);
+    // Something there already: made meanwhile by another thread of the
+    // pass, or by someone else, and opened as any folder below.
+    if (error != 0 && error != fs::kExistsCode) return error;
+    int open_error = 0;
+    std::unique_ptr<fs::Folder> made = fs_.OpenFolderBeneath(in, name, open_error);
+    // A file there (or a link to nothing): the copy into it could not be.
+    if (!made) return error == fs::kExistsCode && fs::IsNotFound(open_error) ? fs::kNotFolderCode : open_error;
+    parent = std::move(made);
   }
-  thread.known_folder.assign(folder);
+  thread.destination.open = std::move(parent);
+  thread.destination.error = 0;
   return 0;
 }
 
@@ -104,14 +112,35 @@ fs::Look UpdateCore::LookInFolder(const std::string& path, PassThread::LookFolde
   if (!folder.tried || parent != folder.path) {
     folder.path.assign(parent);
     folder.tried = true;
-    int error = 0;
-    folder.open = fs_.OpenFolder(folder.path, error);
+    folder.error = 0;
+    folder.open = fs_.OpenFolder(folder.path, folder.error);
   }
   // A folder that cannot be opened (missing, or no folder): the look by
   // path tells which of those, as for any file.
   if (!folder.open) return fs_.Info(path);
   name.assign(path, parent.size());
   return fs_.InfoAt(*folder.open, name);
+}
+
+fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thread) {
+  PassThread::LookFolder& folder = thread.destination;
+  const std::string_view parent = fs::ParentPart(path);
+  if (!folder.tried || parent != folder.path) {
+    folder.path.assign(parent);
+    folder.tried = true;
+    folder.error = dest_folder_error_;
+    folder.open.reset();
+    if (dest_folder_) {
+      const std::string relative(WithoutTrailingSeparator(parent.substr(dest_prefix_size_)));
+      folder.open = fs_.OpenFolderBeneath(*dest_folder_, relative, folder.error);
+    }
+  }
+  thread.name.assign(path, parent.size());
+  if (folder.open) return fs_.InfoAt(*folder.open, thread.name);
+  // Nothing there when a folder on the way is missing or a file; else
+  // nothing is known.
+  if (fs::IsNotFound(folder.error) || folder.error == fs::kNotFolderCode) return fs::Look::Missing(folder.error);
+  return fs::Look::Failed(folder.error);
 }
 
 void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
@@ -122,18 +151,23 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // an up-to-date tree costs two looks per file, one on each side.
   // Both looks are relative to the file's folder, which the files before it
   // mostly share: no path is resolved again from its root.
-  const fs::Look existing = LookInFolder(file.destination, thread.destination, thread.name);
+  const fs::Look existing = LookInDestination(file.destination, thread);
+  // A folder on the way is a link that leads outside the destination:
+  // nothing is made or written there (nor would be in a dry run), and the
+  // link stays as it is.
+  if (thread.destination.error == fs::kOutsideCode) {
+    file.error = fs::kOutsideCode;
+    return;
+  }
   int folder_error = 0;
   // After a stop the copy fails at once; no folder is made for it.
-  // A folder held open exists.
-  if (!existing && !options_.dry_run && !Stopped.load() && !thread.destination.open) {
-    folder_error = MakeFolderOf(file.destination, thread);
-    // Made, or made meanwhile: open now, for this file's copy and the next
+  // A folder held open exists; one that failed otherwise than missing
+  // fails the copy with its error.
+  if (!existing && !options_.dry_run && !Stopped.load() && !thread.destination.open &&
+      fs::IsNotFound(thread.destination.error)) {
+    // Made, or made meanwhile: held open for this file's copy and the next
     // files' looks.
-    if (folder_error == 0) {
-      int error = 0;
-      thread.destination.open = fs_.OpenFolder(thread.destination.path, error);
-    }
+    folder_error = MakeFolderOf(file.destination, thread);
   }
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
@@ -156,24 +190,31 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   }
   if (!file.copy) return;
   if (options_.dry_run) {
-    // What the run's copy would meet: a folder in the destination's place,
-    // or a file where one of its folders should be.
-    if (existing && existing->is_directory) {
-      file.error = fs::kIsFolderCode;
-    } else if (!existing && existing.error == fs::kNotFolderCode) {
+    // What the run would meet, in the order it meets it: a file where one
+    // of the destination's folders should be (the folder is made before
+    // the copy), the source as the copy opens it, then a folder in the
+    // destination's place.
+    if (!existing && existing.error == fs::kNotFolderCode) {
       file.error = fs::kNotFolderCode;
+    } else {
+      file.error = thread.source.open ? fs_.CheckReadableAt(*thread.source.open, thread.name)
+                                      : fs_.CheckReadable(file.source);
+      if (file.error == 0 && existing && existing->is_directory) file.error = fs::kIsFolderCode;
     }
     file.copied = file.error == 0;
     return;
   }
   if (folder_error != 0) {
     file.error = folder_error;
-  } else if (thread.source.open && thread.destination.open) {
-    // Both folders open (and the name set by the source's look): the copy
-    // resolves no path again either.
-    file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+  } else if (!thread.destination.open) {
+    // Nowhere to write to: no destination is written by path.
+    file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
+  } else if (!thread.source.open) {
+    file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
   } else {
-    file.error = fs_.CopyFile(file.source, file.destination, progress, &CancelCopy);
+    // Both folders open (and the name set by the looks): the copy resolves
+    // no path again either.
+    file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
   }
   file.copied = file.error == 0;
   if (file.copied) written.Add(file.index, file.source);
@@ -182,6 +223,11 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
 void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
   if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  // The root as given, its links followed, resolved this once; the pass
+  // reaches every destination folder from it.
+  dest_folder_error_ = 0;
+  dest_folder_ = fs_.OpenFolder(dest_root_, dest_folder_error_);
+  dest_prefix_size_ = fs::WithTrailingSeparator(dest_root_).size();
 
   const std::size_t count = source_files_.Count();
   const int workers = PassWorkers(PassThreads, count);
@@ -251,6 +297,7 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
       facts.FileFinished(fact);
     }
   }  // the workers are gone before the end
+  dest_folder_.reset();
 
   if (preparer) preparer->End(0);
   for (const Tally& tally : tallies) {

@@ -15,7 +15,8 @@ namespace {
 // The from/to text of each file, made ahead of its turn by whichever thread
 // of the pass sets the file's paths, with a measurer of that thread's own:
 // each measurer is made and let go on its thread, the first time it is
-// needed and as the thread ends.
+// needed and as the thread ends. Each line, its prefix and its shortened
+// path, fits `width`.
 class FromToTexts final : public FilePreparer {
  public:
   FromToTexts(host::Host& host, int width) : host_(host), width_(width) {}
@@ -27,8 +28,8 @@ class FromToTexts final : public FilePreparer {
     Texts& texts = threads_[static_cast<std::size_t>(thread)];
     if (!texts.source) {
       texts.measurer = host_.CreateMeasurer();
-      texts.source.emplace(texts.measurer.get(), width_);
-      texts.destination.emplace(texts.measurer.get(), width_);
+      texts.source.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kFromPrefix));
+      texts.destination.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kToPrefix));
     }
     FromToText(texts.source->Shorten(source), texts.destination->Shorten(destination), prepared);
   }
@@ -45,6 +46,16 @@ class FromToTexts final : public FilePreparer {
     std::unique_ptr<host::TextMeasurer> measurer;
     std::optional<PathShortener> source, destination;
   };
+  // What a path may take. In pixels (a window's label) the width is the
+  // line's: the path gets what `prefix` leaves, less a pixel, since each
+  // part's width is rounded to the pixel and a line may be a pixel wider
+  // than their sum. In characters (no measuring context: the command's
+  // --name-width) it is each path's own.
+  int PathWidth(host::TextMeasurer* measurer, std::string_view prefix) const {
+    if (measurer == nullptr) return width_;
+    return width_ - TextWidth(measurer, prefix) - 1;
+  }
+
   host::Host& host_;
   const int width_;
   std::vector<Texts> threads_;

@@ -83,7 +83,11 @@ class TReplivo final : private UpdateFacts {
   // there before (an update), `size` the source's size in bytes (-1 when unknown).
   Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
 
-  std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
+  // The width of OnFileNames' text. Where the host measures (pixels, a
+  // window's label), each line fits it: its "From - " or "To - " and the path
+  // shortened to what is left. Without a measurer (characters) each path is
+  // shortened to it on its own.
+  std::int32_t NameWidth = 0;
   // Threads that look at and copy the files of the pass; 0: as many as the
   // machine has, at most 8. With 1 the pass handles every file in turn.
   std::int32_t PassThreads = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/tests/gated_disk.h"
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
+#include "platform/fs/testing/gated_file_system.h"
 #include "platform/ui/control_channel.h"
+#include "platform/ui/qt/testing/typing.h"
 #include "platform/ui/qt/text_conversion.h"
 
 namespace replivo::testing {
@@ -52,6 +54,14 @@ class WindowRun : public SchemeTest {
 
   static void Click(THIButton& button) { QTest::mouseClick(ButtonOf(button), Qt::LeftButton); }
   static void ClickBrowse(THIEditEx& box) { QTest::mouseClick(BrowseButtonOf(box), Qt::LeftButton); }
+  // Types `text` over everything in `box`, as a user selecting all first.
+  static void TypeOver(THIEditEx& box, const std::string& text) {
+    QLineEdit* edit = EditOf(box);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    ui::qt::testing::TypeText(edit, ui::qt::PathToQt(text));
+    ASSERT_EQ(box.EditText(), text);
+  }
 
   // The worker has ended and the window has shown all it was sent.
   bool WaitForRunToEnd() {
@@ -166,6 +176,30 @@ TEST_F(FolderPicking, ALocationWithoutAPathEmptiesTheFolder) {
   EXPECT_EQ(Settings(), SavedFolders("", dest_));
 }
 
+// Typing needs no run to count: the picker opens at what the box shows, a
+// pick replaces the typed text, and a close saves what the boxes show.
+TEST_F(FolderPicking, ThePickerOpensAtTheTypedFolderAPickReplacesItAndTheCloseSavesTheBoxes) {
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  const std::string typed = folder_.MakeFolder("typed");
+  const std::string picked = folder_.MakeFolder("picked");
+  TypeOver(*s.SourceEdit, typed);
+  dialog_.Answer(picked);
+  ClickBrowse(*s.SourceEdit);
+  TypeOver(*s.DestEdit, "/media/Новый диск/backup");
+  dialog_.Answer(std::nullopt);
+  ClickBrowse(*s.DestEdit);
+
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[0].initial_folder, typed);
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, "/media/Новый диск/backup");
+  EXPECT_EQ(s.SourceEdit->EditText(), picked);
+  EXPECT_EQ(ToText(variables::Get("sourse")), picked);
+  EXPECT_EQ(s.DestEdit->EditText(), "/media/Новый диск/backup") << "a cancelled pick keeps the typed text";
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(picked, "/media/Новый диск/backup"));
+}
+
 TEST_F(FolderPicking, CancelBeforeAnyRunDoesNothing) {
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
@@ -215,7 +249,7 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder_.Write(std::string("src/") + name, name);
   fs::FaultyFileSystem faulty;
   faulty.calls().Fail(fs::PosixCall::kOpenSource, EACCES);
-  GatedDisk disk(faulty);  // records the order of the copies
+  fs::test::GatedFileSystem disk(faulty);  // records the order of the copies
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = StartOn(disk);
 
@@ -241,32 +275,75 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   EXPECT_TRUE(folder_.Entries("dst").empty());
 }
 
-TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {
-  folder_.Write("src/picked.txt", "picked");
-  const std::string typed = folder_.MakeFolder("typed");
-  folder_.Write("typed/typed.txt", "typed");
+TEST_F(WindowRunThreading, AFolderLinkLeadingOutOfTheDestinationIsAnErrorLineAndNothingGoesThere) {
+  folder_.Write("src/.ssh/authorized_keys", "key");
+  folder_.Write("src/a.txt", "a");
+  const std::string outside = folder_.MakeFolder("outside");
+  std::filesystem::create_directory_symlink(outside, folder_.Path("dst/.ssh"));
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
 
-  QLineEdit* edit = EditOf(*s.SourceEdit);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, ui::qt::PathToQt(typed));
-  ASSERT_EQ(s.SourceEdit->EditText(), typed);
-
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
-  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"picked.txt"}));
-  EXPECT_EQ(s.SourceEdit->EditText(), typed) << "the typed text stays shown";
-  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+
+  EXPECT_EQ(s.ErrorMemo->Text(), ErrorLine(fs::kOutsideCode, folder_.Path("src/.ssh/authorized_keys")) + "\r\n");
+  EXPECT_TRUE(folder_.Entries("outside").empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_.Path("dst/.ssh")));
+  EXPECT_EQ(folder_.Read("dst/a.txt"), "a");
+}
+
+// The fault users met: the destination picked, another typed over it, and
+// "Copy" wrote into the picked one while the box showed the typed one. What
+// a box shows is what is copied and what is saved.
+TEST_F(WindowRunThreading, TypedFoldersAreTheOnesCopiedAndSaved) {
+  folder_.Write("src/picked.txt", "picked");
+  const std::string typed_source = folder_.MakeFolder("typed src");
+  folder_.Write("typed src/typed.txt", "typed");
+  const std::string typed_dest = folder_.Path("usb2");  // missing: the run makes it
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  dialog_.Answer(source_);
+  ClickBrowse(*s.SourceEdit);
+  dialog_.Answer(dest_);
+  ClickBrowse(*s.DestEdit);
+
+  TypeOver(*s.SourceEdit, typed_source);
+  TypeOver(*s.DestEdit, typed_dest);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
+  EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.SourceEdit->EditText(), typed_source);
+  EXPECT_EQ(s.DestEdit->EditText(), typed_dest);
 
   ASSERT_TRUE(CloseWindow());
-  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+  EXPECT_EQ(Settings(), SavedFolders(typed_source, typed_dest));
+}
+
+// A source typed that is no folder (or a box emptied) is refused as a missing
+// one is, with the text that was typed.
+TEST_F(WindowRunThreading, ATypedSourceThatIsNoFolderIsRefusedWithItsText) {
+  folder_.Write("src/f.txt", "f");
+  folder_.Write("a file", "not a folder");
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  for (const std::string& typed : {folder_.Path("missing"), folder_.Path("a file"), std::string()}) {
+    SCOPED_TRACE(typed);
+    TypeOver(*s.SourceEdit, typed);
+    Click(*s.CopyButton);
+    ASSERT_TRUE(WaitForRunToEnd());
+    EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + typed + "\r\n");
+    EXPECT_TRUE(folder_.Entries("dst").empty());
+    EXPECT_EQ(s.StatusLine->Text(), "");
+  }
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders("", dest_));
 }
 
 TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
   folder_.Write("src/one.txt", "1");
-  GatedDisk disk;
+  fs::test::GatedFileSystem disk;
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = StartOn(disk);
 
@@ -362,7 +439,7 @@ class LargeCopy : public WindowRun {
     return s;
   }
 
-  GatedDisk disk_;
+  fs::test::GatedFileSystem disk_;
 };
 
 using LargeCopyThreading = LargeCopy;
@@ -423,7 +500,7 @@ class EarlyClose : public WindowRun {
     Destroy();
   }
 
-  GatedDisk disk_;
+  fs::test::GatedFileSystem disk_;
 };
 
 using EarlyCloseThreading = EarlyClose;
@@ -444,7 +521,7 @@ TEST_F(EarlyCloseThreading, CloseDuringTheDelayIsAcceptedAndNoRunFollows) {
   DestroyOpeningTheGate();
   if (closed_within_the_delay) {
     // The delay was cut short: the run never began to look at its folders.
-    EXPECT_EQ(disk_.DirectoryChecksOf(source_), 0);
+    EXPECT_EQ(disk_.LooksAt(source_), 0);
   }
   EXPECT_TRUE(disk_.Copies().empty());
   EXPECT_TRUE(folder_.Entries("dst").empty());

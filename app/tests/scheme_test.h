@@ -11,7 +11,7 @@
 
 #include "app/entry.h"
 #include "app/main_form_scheme.h"
-#include "app/tests/test_folder.h"
+#include "platform/fs/testing/temp_folder.h"
 #include "platform/links/data.h"
 #include "platform/links/start_actions.h"
 #include "platform/links/variables.h"
@@ -61,7 +61,7 @@ class SchemeTest : public ::testing::Test {
   std::string Settings() const { return folder_.Read("program/Setings.ini"); }
   void WriteSettings(const std::string& text) const { folder_.Write("program/Setings.ini", text); }
 
-  TestFolder folder_;
+  fs::test::TempFolder folder_{"replivo-app"};
   std::string program_folder_;
   ScriptedFolderDialog dialog_;
   std::unique_ptr<TClassMainForm_5A05D00> scheme_;

@@ -24,11 +24,7 @@ class TempFolder : public fs::test::TempFolder {
 using fs::test::Exists;
 using fs::test::MakeFolders;
 using fs::test::Pattern;
-
-// Writes `content` to `path`, creating the folders above it.
-inline void WriteFile(const std::string& path, const std::string& content) {
-  fs::test::WriteFileMakingFolders(path, content);
-}
+using fs::test::WriteFile;
 // The content of `path`, or "" when there is none.
 inline std::string ReadFile(const std::string& path) { return fs::test::ContentOf(path); }
 inline void SetMtime(const std::string& path, std::int64_t seconds) {

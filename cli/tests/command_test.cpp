@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,6 +365,47 @@ TEST_F(CommandTest, QuietPrintsErrorLinesOnlyAndVerboseListsEachCopy) {
   EXPECT_EQ(ReadFile(dst_ + "/a.txt"), "alpha, again");
 }
 
+// U+009B is the CSI of "ESC [" to a terminal that reads UTF-8, and a lone
+// byte 0x9b is the same to one that reads single bytes: neither reaches the
+// output raw, in an error line or in a listed file.
+TEST_F(CommandTest, C1ControlsAndBytesThatAreNotUtf8AreEscapedInEveryLine) {
+  const std::string c1 = "c1-\xc2\x9b" "2J.txt";
+  const std::string lone = "lone-\x9b" "2J.txt";
+  const std::string c1_safe = "c1-\\xc2\\x9b2J.txt";
+  const std::string lone_safe = "lone-\\x9b2J.txt";
+  for (const std::string& name : {c1, lone}) {
+    WriteFile(src_ + "/" + name, "listed");
+    WriteFile(src_ + "/in the way/" + name, "fails");
+    test::MakeFolders(dst_ + "/in the way/" + name);
+  }
+  std::vector<std::string> errors;
+  for (const std::string& safe : {c1_safe, lone_safe}) {
+    errors.push_back("replivo-update: " + src_ + "/in the way/" + safe + " -> " + dst_ + "/in the way/" + safe +
+                     ": Is a directory (21)");
+  }
+  std::sort(errors.begin(), errors.end());
+  std::vector<std::string> listed = {"new " + c1_safe, "new " + lone_safe, "new a.txt", "new sub/b.txt"};
+  std::sort(listed.begin(), listed.end());
+
+  for (const char* option : {"-n", "-v"}) {
+    SCOPED_TRACE(option);
+    const Finished run = RunCommand({option, src_, dst_});
+    EXPECT_EQ(run.exit_code, 1);
+    std::vector<std::string> err = Lines(run.err);
+    std::sort(err.begin(), err.end());
+    EXPECT_EQ(err, errors);
+    std::vector<std::string> out = ListedFiles(run.out);
+    std::sort(out.begin(), out.end());
+    EXPECT_EQ(out, listed);
+    for (const std::string* text : {&run.out, &run.err}) {
+      EXPECT_TRUE(std::all_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+          << *text;
+    }
+  }
+  EXPECT_EQ(ReadFile(dst_ + "/" + c1), "listed");
+  EXPECT_EQ(ReadFile(dst_ + "/" + lone), "listed");
+}
+
 struct FailFastCase {
   std::vector<std::string> args;
   std::string err;
@@ -417,6 +459,25 @@ TEST_F(CommandTest, ErrorLinesNameBothPathsAndTheSystemsMessage) {
       << events.out;
 }
 
+TEST_F(CommandTest, AFolderOfDestThatLeadsOutsideItIsNeverWrittenThrough) {
+  // dst/.ssh a link to a folder of someone else's choosing.
+  WriteFile(src_ + "/.ssh/authorized_keys", "key");
+  test::MakeFolders(tmp_ / "elsewhere");
+  test::MakeFolders(dst_);
+  ASSERT_EQ(::symlink((tmp_ / "elsewhere").c_str(), (dst_ + "/.ssh").c_str()), 0);
+  const std::string line = "replivo-update: " + src_ + "/.ssh/authorized_keys -> " + dst_ +
+                           "/.ssh/authorized_keys: The folder leads outside the destination (18)\n";
+  for (const bool dry_run : {true, false}) {
+    const Finished run = RunCommand(dry_run ? std::vector<std::string>{"-n", src_, dst_}
+                                            : std::vector<std::string>{src_, dst_});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, line);
+  }
+  EXPECT_TRUE(TreeOf(tmp_ / "elsewhere").empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(dst_ + "/.ssh"));
+  EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "beta");
+}
+
 // The tree and the command below run as the unprivileged user, with the
 // program copied where that user may start it.
 class UnprivilegedCommandTest : public CommandTest {
@@ -466,6 +527,48 @@ TEST_F(UnprivilegedCommandTest, ErrorLinesForWhatTheUserMayNotDo) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "replivo-update: " + tmp_ / "root's/dest" + ": Permission denied\n");
   EXPECT_FALSE(Exists(tmp_ / "root's"));
+}
+
+// What the user cannot read, a dry run finds as the run does: an unreadable
+// file, a broken link, a device and a pipe (neither of those opened) are each
+// an error line, in the run's order, and are not listed.
+TEST_F(UnprivilegedCommandTest, ADryRunFailsOnWhatTheRunCannotRead) {
+  WriteFile(src_ + "/secret", "root only");
+  ASSERT_EQ(chmod((src_ + "/secret").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("nowhere", (src_ + "/broken").c_str()), 0);
+  // A device of the tree's own where root may make one, else a link to one.
+  if (mknod((src_ + "/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) {
+    ASSERT_EQ(symlink("/dev/zero", (src_ + "/zero").c_str()), 0);
+  }
+  ASSERT_EQ(mkfifo((src_ + "/pipe").c_str(), 0666), 0);
+  const auto line = [&](const std::string& name, const std::string& message) {
+    return "replivo-update: " + src_ + "/" + name + " -> " + dst_ + "/" + name + ": " + message;
+  };
+  std::vector<std::string> expected = {
+      line("broken", "No such file or directory (2)"),
+      line("pipe", "Invalid argument (22)"),
+      line("secret", "Permission denied (13)"),
+      line("zero", "Invalid argument (22)"),
+  };
+
+  const fs::test::FolderState before = DeepSnapshot(dst_);
+  const Finished dry = RunUnprivileged({"-n", "-v", src_, dst_});
+  EXPECT_EQ(DeepSnapshot(dst_), before) << "the dry run changed the destination";
+  const Finished run = RunUnprivileged({"-v", src_, dst_});
+
+  EXPECT_EQ(dry.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dry.err, run.err) << "the run's error lines, in its order";
+  std::vector<std::string> errors = Lines(dry.err);
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(SummaryLine(dry.out, "Errors:"), "Errors:      4");
+  EXPECT_EQ(SummaryLine(dry.out, "Would copy:"), "Would copy:  2 files, 9 B (9 bytes)");
+  EXPECT_EQ(ListedFiles(dry.out), ListedFiles(run.out));
+  std::vector<std::string> listed = ListedFiles(dry.out);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"new a.txt", "new sub/b.txt"}));
+  EXPECT_EQ(TreeOf(dst_), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
 }
 
 TEST_F(UnprivilegedCommandTest, AnExcludedFolderIsNeverOpened) {

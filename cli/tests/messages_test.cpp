@@ -18,6 +18,8 @@ TEST(MessagesTest, ACopysErrorLineNamesBothPathsTheSystemsMessageAndTheNumber) {
       {EAGAIN, "Resource temporarily unavailable (11)"},
       {ECANCELED, "Operation canceled (125)"},
       {EEXIST, "File exists (17)"},
+      // The command's own words: a link on the way leads out of DEST.
+      {EXDEV, "The folder leads outside the destination (18)"},
   };
   for (const auto& [code, tail] : cases) {
     EXPECT_EQ(CopyErrorLine("/src/a b.txt", "/dst/a b.txt", code),

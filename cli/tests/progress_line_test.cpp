@@ -32,22 +32,6 @@ TEST(FormatBytesTest, PicksTheUnitThatReads) {
   EXPECT_EQ(FormatRate(1000, 0.0), "0 B/s");
 }
 
-TEST(TerminalSafeTest, NoControlByteReachesTheTerminal) {
-  EXPECT_EQ(TerminalSafe("/a/\x1b]0;owned\x07\x7f\n.txt"), "/a/\\x1b]0;owned\\x07\\x7f\\n.txt");
-  EXPECT_EQ(TerminalSafe("/plain/caf\xc3\xa9"), "/plain/caf\xc3\xa9");
-}
-
-// On Windows a backslash is the separator and prints as one; on POSIX it is
-// a name's own character and is doubled, so that it never reads as an
-// escape.
-TEST(TerminalSafeTest, BackslashesAreSeparatorsOnWindowsAndDoubledOnPosix) {
-  if (fs::test::kWindows) {
-    EXPECT_EQ(TerminalSafe("C:\\Users\\ann\\a\x1b.txt"), "C:\\Users\\ann\\a\\x1b.txt");
-  } else {
-    EXPECT_EQ(TerminalSafe("/a/back\\slash\x1b"), "/a/back\\\\slash\\x1b");
-  }
-}
-
 TEST(FitPathTest, FoldersGiveWayFirstThenTheNameIsCutFromTheFront) {
   const std::string path = "/home/ann/Dir/Sub/file.txt";
   const std::pair<int, const char*> cases[] = {
@@ -66,6 +50,34 @@ TEST(FitPathTest, FoldersGiveWayFirstThenTheNameIsCutFromTheFront) {
   for (const auto& [width, expected] : cases) EXPECT_EQ(FitPath(Native(path), width), Native(expected)) << width;
   // A UTF-8 name is cut between characters, never inside one.
   EXPECT_EQ(FitPath("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5), "...\xc3\xa9\xc3\xa9");
+}
+
+// The path is shortened to the width of its escaped form, and cut at its own
+// bytes: an escape is wider than the byte it stands for, and is never split.
+TEST(FitPathTest, EscapesCountAtTheirWidthAndAreNeverCut) {
+  const std::pair<int, const char*> cases[] = {
+      {18, "/photos/a\\x1bb.jpg"},
+      {17, "/.../a\\x1bb.jpg"},  // the raw path is 15 characters
+      {15, "/.../a\\x1bb.jpg"},
+      {14, ".../a\\x1bb.jpg"},
+      {10, "a\\x1bb.jpg"},
+      {9, "...b.jpg"},  // not "...bb.jpg", the end of the escape
+      {7, "....jpg"},
+  };
+  for (const auto& [width, expected] : cases) {
+    EXPECT_EQ(FitPath(Native("/photos/a\x1b" "b.jpg"), width), Native(expected)) << width;
+  }
+  // What is left of the width after "..." takes whole escapes only.
+  EXPECT_EQ(FitPath("/d/\x1b\x1b\x1b", 9), "...\\x1b");
+  EXPECT_EQ(FitPath("/d/\x1b\x1b\x1b", 8), "...\\x1b");
+  EXPECT_EQ(FitPath("/d/\x1b\x1b\x1b", 6), "...");
+  EXPECT_EQ(FitPath("x\xc2\x9by", 10), "x\\xc2\\x9by");
+  EXPECT_EQ(FitPath("x\xc2\x9by", 9), "...y");
+  EXPECT_EQ(FitPath("x\x9b\xc3\xa9", 3), "\xc3\xa9");
+  if (fs::test::kWindows) {
+    // An escape's backslash is no separator: the name stays whole.
+    EXPECT_EQ(FitPath("C:\\dir\\a\x1b" "b.txt", 15), "...\\a\\x1bb.txt");
+  }
 }
 
 ProgressState StateFor(std::string_view current) {
@@ -123,12 +135,19 @@ TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
   const std::string utf8_path = "/m\xc3\xbcsik/" + std::string(60, 'a') + "/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" +
                                 std::string(50, 'b') + ".flac";
   const std::string hostile = "/tmp/\x1b[2J\x1b[H" + std::string(70, 'e') + "\n\r.txt";
-  for (const std::string& current : {std::string("/a"), long_path, utf8_path, hostile}) {
+  // C1 controls as UTF-8 and as single bytes, a surrogate, a cut sequence.
+  const std::string hostile_c1 = "/tmp/\xc2\x9b" "2J\x9b" "2J/" + std::string(40, 'c') + "\xed\xa0\x80\x9b" +
+                                 std::string(30, 'd') + "\xe2\x82\xc2\x9b.txt";
+  for (const std::string& current : {std::string("/a"), long_path, utf8_path, hostile, hostile_c1}) {
     for (const int columns : {1, 10, 30, 45, 52, 60, 80, 132, 400}) {
       SCOPED_TRACE(::testing::Message() << columns << " columns, " << current.substr(0, 20));
       const std::string line = ProgressLine(StateFor(current), columns);
       EXPECT_LE(TextWidth(nullptr, line), std::max(columns - 1, 0)) << line;
       for (const char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+      if (current == hostile_c1) {
+        // Its only bytes above ASCII are escaped: the line is printable ASCII.
+        for (const char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x7f) << line;
+      }
       if (columns >= 80) {
         EXPECT_EQ(line.rfind(" 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  ", 0), 0u) << line;
         EXPECT_TRUE(line.ends_with("   67%")) << line;

@@ -41,11 +41,27 @@ class MarkingFileSystem final : public fs::FileSystem {
     asked.push_back("MakeFolder");
     return 78;
   }
+  std::unique_ptr<fs::Folder> OpenFolderBeneath(const fs::Folder& root, const std::string& relative, int&) override {
+    asked.push_back("OpenFolderBeneath");
+    return std::make_unique<fs::Folder>(root.path() + relative);
+  }
+  int MakeFolderAt(const fs::Folder&, const std::string&) override {
+    asked.push_back("MakeFolderAt");
+    return 82;
+  }
   int CopyFile(const std::string&, const std::string&, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>*) override {
     asked.push_back("CopyFile");
     if (progress) progress(10, 10);
     return 79;
+  }
+  int CheckReadable(const std::string&) override {
+    asked.push_back("CheckReadable");
+    return 80;
+  }
+  int CheckReadableAt(const fs::Folder&, const std::string&) override {
+    asked.push_back("CheckReadableAt");
+    return 81;
   }
 };
 
@@ -65,11 +81,25 @@ TEST(StopFileSystemTest, ForwardsEveryVerbToItsTarget) {
   EXPECT_TRUE(disk.InfoAt(*folder, "y").missing());
   EXPECT_EQ(disk.MakeFolder("/x"), 78);
   EXPECT_EQ(disk.CopyFile("/x", "/y", nullptr, nullptr), 79);
-  EXPECT_EQ(target.asked,
-            (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder", "CopyFile"}));
+  // A dry run's check, the relative one included, reaches the target's own.
+  EXPECT_EQ(disk.CheckReadable("/x"), 80);
+  EXPECT_EQ(disk.CheckReadableAt(*folder, "y"), 81);
+  // The destination's verbs reach the target's own, which never go by path
+  // (the base's defaults would).
+  const std::unique_ptr<fs::Folder> below = disk.OpenFolderBeneath(*folder, "z", error);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(disk.MakeFolderAt(*below, "w"), 82);
+  EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder",
+                                                    "CopyFile", "CheckReadable", "CheckReadableAt",
+                                                    "OpenFolderBeneath", "MakeFolderAt"}));
+  // Shut, it makes no folder of either kind.
+  disk.Shut();
+  EXPECT_EQ(disk.MakeFolder("/x"), fs::kCancelledCode);
+  EXPECT_EQ(disk.MakeFolderAt(*below, "w"), fs::kCancelledCode);
+  EXPECT_EQ(target.asked.size(), 10u);
 }
 
-// Shut from another thread while a walk lists a folder: what it lists next
+// Shut while a walk lists a folder: what it lists next
 // ends, nothing more is written, and what was there can still be looked at.
 TEST(StopFileSystemTest, AfterShutListingsEndAndNothingIsWritten) {
   TempFolder tmp;

@@ -10,7 +10,7 @@
 
 #include "element/replivo_element.h"
 #include "element/tests/recorder.h"
-#include "element/tests/temp_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 #include "platform/links/data.h"
 
 namespace replivo::testing {
@@ -45,7 +45,7 @@ class ElementTest : public ::testing::Test {
   TData PulledSourceCount() { return Pull(EventLink::To<&THIReplivo::SourceCount>(&element, 0)); }
   TData PulledDestCount() { return Pull(EventLink::To<&THIReplivo::DestCount>(&element, 1)); }
 
-  TempTree tree;
+  fs::test::TempFolder tree{"replivo-element"};
   Recorder out;
   THIReplivo element;
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "element/replivo_element_testing.h"
 #include "element/tests/element_fixture.h"
 #include "platform/links/data.h"
 
@@ -65,7 +66,7 @@ TEST_F(ElementTest, FirstAndSecondStartFireTheRunInOrder) {
                                   FromTo(source + fs::test::Native("/x.txt"), dest + fs::test::Native("/x.txt")),
                                   "onFileProgress 100", "onFileProgress 0"},
                                  kPassEnd}));
-  EXPECT_EQ(TempTree::Read(dest + fs::test::Native("/x.txt")), "hello");
+  EXPECT_EQ(tree.Read("D/x.txt"), "hello");
 
   // The second start throws the first engine away before anything else
   // leaves the element; the copy is up to date, so nothing is copied.
@@ -168,6 +169,33 @@ TEST_F(ElementTest, RefusesAnEmptyDestination) {
     fresh.DestCount(sentinel, 1);
     EXPECT_EQ(sentinel.sdata, "untouched") << "no engine is kept";
     EXPECT_FALSE(fs::test::Exists("/x.txt")) << "nothing copied into the root";
+  }
+}
+
+// Every refusal ends the start's preparing, as a start that ran does: a
+// doStop that comes afterwards finds no start left to call off.
+TEST_F(ElementTest, ARefusedStartIsPreparingNoLonger) {
+  tree.Write("S/x.txt", "x");
+  tree.Write("file.txt", "not a folder");
+  const struct {
+    const char* name;
+    std::string source;
+    std::string dest;
+  } cases[] = {
+      {"missing source", tree.Path("missing"), tree.Path("D")},
+      {"a file as source", tree.Path("file.txt"), tree.Path("D")},
+      {"empty destination", tree.Path("S"), ""},
+      {"a run", tree.Path("S"), tree.Path("D")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THIReplivo fresh;
+    fresh.NameWidth = kWide;
+    fresh.Source = c.source;
+    fresh.Dest = c.dest;
+    TData nothing;
+    fresh.doStart(nothing, 0);
+    EXPECT_FALSE(THIReplivoTesting::Preparing(fresh));
   }
 }
 
@@ -366,7 +394,7 @@ TEST_F(ElementTest, StopAfterARunStillReachesTheKeptEngine) {
 TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
   for (const bool run_first : {false, true}) {
     SCOPED_TRACE(run_first ? "after a completed run" : "before any start");
-    TempTree folders;
+    fs::test::TempFolder folders;
     THIReplivo fresh;
     Recorder lines;
     lines.Attach(fresh);

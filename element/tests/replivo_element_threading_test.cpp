@@ -19,7 +19,7 @@
 
 #include "element/replivo_element_testing.h"
 #include "element/tests/element_fixture.h"
-#include "element/tests/gate_file_system.h"
+#include "platform/fs/testing/gated_file_system.h"
 #include "platform/links/data.h"
 
 namespace replivo::testing {
@@ -79,8 +79,8 @@ class ElementThreading : public ElementTest {
     if (worker.joinable()) worker.join();
   }
   void TearDown() override {
-    disk.OpenGate();
-    disk.ReleaseCopy();
+    disk.OpenScanGate();
+    disk.OpenCopyGate();
     JoinWorker();
     ElementTest::TearDown();
   }
@@ -92,17 +92,17 @@ class ElementThreading : public ElementTest {
   void ActDuringCopy(const std::function<void()>& act,
                      const std::function<void(const std::string&)>& also = nullptr) {
     out.on_output = also;
-    disk.HoldNextCopy();
+    disk.CloseCopyGate(fs::test::GatedFileSystem::Release::kOpening);
     StartOnWorker();
-    const bool held = disk.WaitAtCopy();
+    const bool held = disk.WaitInCopy();
     if (held) act();
-    disk.ReleaseCopy();
+    disk.OpenCopyGate();
     JoinWorker();
     out.on_output = nullptr;
     ASSERT_TRUE(held) << "the copy never reported progress";
   }
 
-  GateFileSystem disk;
+  fs::test::GatedFileSystem disk;
   std::thread worker;
 };
 
@@ -118,11 +118,11 @@ TEST_F(ElementThreading, StopDuringTheScanCallsTheRunOff) {
   tree.Write("S/new.txt", "new");
 
   out.Clear();
-  disk.CloseGateAt(tree.Path("S/sub"));
+  disk.CloseScanGateAt(tree.Path("S/sub"));
   StartOnWorker();
-  ASSERT_TRUE(disk.WaitAtGate());
+  ASSERT_TRUE(disk.WaitAtScanGate());
   Stop();
-  disk.OpenGate();
+  disk.OpenScanGate();
   JoinWorker();
 
   EXPECT_EQ(out.Lines(), Lines{"onError \"\""}) << "only the old engine's destruction";
@@ -135,7 +135,7 @@ TEST_F(ElementThreading, StopDuringTheScanCallsTheRunOff) {
   out.Clear();
   Start();
   EXPECT_EQ(CountOf(out.Lines(), "onStart 1"), 1);
-  EXPECT_EQ(TempTree::Read(tree.Path("D/new.txt")), "new");
+  EXPECT_EQ(tree.Read("D/new.txt"), "new");
 }
 
 // Receivers of onEnd read the counts on the thread that fires it: both the
@@ -181,20 +181,20 @@ TEST_F(ElementThreading, ShutdownDuringTheScanEndsTheRun) {
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
 
-  disk.CloseGateAt(tree.Path("S/sub"));
+  disk.CloseScanGateAt(tree.Path("S/sub"));
   StartOnWorker();
-  ASSERT_TRUE(disk.WaitAtGate());
+  ASSERT_TRUE(disk.WaitAtScanGate());
   // Returns while the worker still waits at the gate: it never waits itself.
   element.Shutdown();
   // The source walk's; the destination's count runs on a thread of its own,
   // and its one search may have been let through just before the shutdown.
   const int source_searches = disk.SearchesBelow(tree.Path("S"));
   EXPECT_EQ(out.Lines(), Lines{});
-  disk.OpenGate();
+  disk.OpenScanGate();
   JoinWorker();
 
   EXPECT_EQ(disk.SearchesBelow(tree.Path("S")), source_searches) << "no source folder was opened after the shutdown";
-  EXPECT_EQ(disk.Copies(), 0);
+  EXPECT_TRUE(disk.Copies().empty());
   EXPECT_EQ(out.Lines(), (Lines{"onEnd 0", "onStart 1", "onEnd 0", "onFileNames \"\"",
                                 "onProgress 0"}));
   EXPECT_EQ(tree.Entries("D"), std::set<std::string>{});
@@ -207,13 +207,13 @@ TEST_F(ElementThreading, ShutdownDuringACopyStartsNoFurtherCopy) {
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
 
-  int copies_at_shutdown = 0;
+  std::size_t copies_at_shutdown = 0;
   ActDuringCopy([&] {
     element.Shutdown();
-    copies_at_shutdown = disk.Copies();
+    copies_at_shutdown = disk.Copies().size();
   });
 
-  EXPECT_EQ(disk.Copies(), copies_at_shutdown);
+  EXPECT_EQ(disk.Copies().size(), copies_at_shutdown);
   const Lines lines = out.Lines();
   EXPECT_EQ(CountOf(lines, "onEnd 0"), 2);
   EXPECT_EQ(CountOf(lines, ErrorLine(fs::kCancelledCode, big)), 1);
@@ -221,8 +221,8 @@ TEST_F(ElementThreading, ShutdownDuringACopyStartsNoFurtherCopy) {
   // there at all.
   const std::set<std::string> copied = tree.Entries("D");
   EXPECT_EQ(copied.count("big.bin"), 0u);
-  EXPECT_EQ(copied.size(), static_cast<std::size_t>(copies_at_shutdown - 1));
-  for (const auto& name : copied) EXPECT_EQ(TempTree::Read(tree.Path("D/" + name)), "small");
+  EXPECT_EQ(copied.size(), copies_at_shutdown - 1);
+  for (const auto& name : copied) EXPECT_EQ(tree.Read("D/" + name), "small");
 }
 
 // doStop and the counts hammered from two threads while the worker keeps
@@ -264,26 +264,28 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
       std::this_thread::yield();
     }
   };
-  // A stray stop can call the last run off too; that run's start still
-  // destroyed the engine of the pass before it.
-  std::atomic<bool> last_ran{true};
   std::thread first(hammer), second(hammer);
   worker = std::thread([&] {
     for (int i = 0; i < kStarts; ++i) {
-      const int before = passes.starts.load();
       Start();
       passes.in_pass = false;
-      last_ran = passes.starts.load() != before;
     }
     done.store(true);
   });
   JoinWorker();
   first.join();
   second.join();
+  // A stray stop can call a run off before its start has destroyed the
+  // engine before it (a stop that read in_pass just before it was cleared);
+  // the next start that gets further destroys it. One last start with no
+  // stops about settles every engine but its own.
+  const int before_last = passes.starts.load();
+  Start();
+  ASSERT_EQ(passes.starts.load(), before_last + 1) << "the last start, with no stop about, runs";
 
   EXPECT_EQ(bad_counts.load(), 0);
   ASSERT_GE(passes.starts.load(), kStarts / 2) << "most runs got to their pass";
-  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - (last_ran.load() ? 1 : 0))
+  EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - 1)
       << "every engine that ran was destroyed by the next start that got past its first step";
   EXPECT_GE(ends.count.load(), passes.starts.load()) << "at least each pass's own end";
 }

@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/tests/fact_log.h"
-#include "engine/tests/test_tree.h"
 #include "engine/update_core.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
-using test::UtcTime;
+using fs::test::UtcTime;
 
 fs::FileTime At(std::int64_t seconds, std::int32_t nanoseconds = 0) { return {seconds, nanoseconds}; }
 
@@ -93,18 +93,18 @@ TEST(StampDifference, WrapsAroundIn32Bits) {
 }
 
 TEST(FileStamp, ReadsTheDisk) {
-  test::TempTree tree;
+  fs::test::TempFolder tree;
   const std::string file = tree / "f.txt";
-  test::WriteFile(file, "x");
+  fs::test::WriteFile(file, "x");
   const std::int64_t when = UtcTime(2021, 3, 4, 5, 6, 8);
-  test::SetMtime(file, when);
+  fs::test::SetModificationTime(file, when);
   EXPECT_EQ(FileStamp(fs::Default(), file), StampOf(At(when)));
   EXPECT_EQ(FileStamp(fs::Default(), tree / "missing"), -1);
-  test::MakeFolders(tree / "folder");
-  test::SetMtime(tree / "folder", when);
+  fs::test::MakeFolders(tree / "folder");
+  fs::test::SetModificationTime(tree / "folder", when);
   EXPECT_EQ(FileStamp(fs::Default(), tree / "folder"), -1) << "a folder has no stamp";
 #ifndef _WIN32  // links on Windows need a privilege tests do not have
-  test::MakeLink(file, tree / "link");
+  fs::test::MakeLink(file, tree / "link");
   EXPECT_EQ(FileStamp(fs::Default(), tree / "link"), StampOf(At(when))) << "a link gives its target's stamp";
 #endif
 }
@@ -158,16 +158,16 @@ TEST(StampInTheRepeatedHour, AnEditAfterTheBackupIsNewer) {
   EXPECT_LT(StampDifference(StampOf(At(backup)), StampOf(At(edit))), 0);
 
   // And through a run: the edited file is copied over its backup.
-  test::TempTree tree;
-  test::WriteFile(tree / "src/report.txt", "edited");
-  test::WriteFile(tree / "dest/report.txt", "backup");
-  test::SetMtime(tree / "src/report.txt", edit);
-  test::SetMtime(tree / "dest/report.txt", backup);
+  fs::test::TempFolder tree;
+  fs::test::WriteFile(tree / "src/report.txt", "edited");
+  fs::test::WriteFile(tree / "dest/report.txt", "backup");
+  fs::test::SetModificationTime(tree / "src/report.txt", edit);
+  fs::test::SetModificationTime(tree / "dest/report.txt", backup);
   test::FactLog log;
   UpdateCore core(tree / "src", tree / "dest");
   core.Run(log);
   EXPECT_EQ(log.Lines("update"), (std::vector<std::string>{"update report.txt copied 6"}));
-  EXPECT_EQ(test::ReadFile(tree / "dest/report.txt"), "edited");
+  EXPECT_EQ(fs::test::ContentOf(tree / "dest/report.txt"), "edited");
 }
 
 #endif

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/tests/test_tree.h"
 #include "engine/update_core.h"
+#include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/file_system_wrapper.h"
 
 namespace replivo {
 namespace {
 
-using test::TempTree;
-using test::WriteFile;
+using fs::test::TempFolder;
+using fs::test::WriteFile;
 
 // Holds the source walk at one folder until the destination count has
 // listed a chosen folder of its own, which only a count running beside the
@@ -51,7 +51,7 @@ class MeetingDisk final : public fs::FileSystemWrapper {
 };
 
 TEST(InventoryThreading, TheDestinationIsCountedBesideTheSourceWalk) {
-  TempTree tree;
+  TempFolder tree;
   for (const char* file : {"a.txt", "m/b.txt", "m/n/c.txt", "z.txt"}) WriteFile(tree / "src/" + file, "s");
   for (const char* file : {"old.txt", "deep/er/old.txt", "deep/x.txt"}) WriteFile(tree / "dest/" + file, "d");
   MeetingDisk disk(tree / "src/m/n/", tree / "dest/deep/er/");

@@ -19,18 +19,18 @@
 
 #include "engine/tests/fact_log.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
 #include "engine/update_core.h"
+#include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/testing/deep_paths.h"
 
 namespace replivo {
 namespace {
 
-using test::MakeFolders;
-using test::MakeLink;
+using fs::test::MakeFolders;
+using fs::test::MakeLink;
+using fs::test::TempFolder;
+using fs::test::WriteFile;
 using test::SortedDisk;
-using test::TempTree;
-using test::WriteFile;
 using Unread = std::vector<std::pair<std::string, int>>;
 
 std::vector<std::string> AllOf(const PathList& list) {
@@ -76,7 +76,7 @@ class WalkOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(WalkOrder, IsDepthFirstInNameOrderWhateverTheFileSystemsOrder) {
   const OrderCase& c = GetParam();
-  TempTree tree;
+  TempFolder tree;
   BuildMixedTree(tree / "A");
   SortedDisk descending(/*descending=*/true);
   fs::FileSystem& disk = c.through_descending_disk ? static_cast<fs::FileSystem&>(descending) : fs::Default();
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, WalkOrder,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Walk, TreeOfEmptyFoldersListsNothingAndSucceeds) {
-  TempTree tree;
+  TempFolder tree;
   MakeFolders(tree / "src/a/b");
   MakeFolders(tree / "src/c");
   WriteFile(tree / "dest/old.txt", "old");
@@ -107,14 +107,14 @@ TEST(Walk, TreeOfEmptyFoldersListsNothingAndSucceeds) {
 
 struct FailedWalkCase {
   const char* what;
-  std::function<void(const TempTree&, SortedDisk&)> prepare;
+  std::function<void(const TempFolder&, SortedDisk&)> prepare;
   int recorded;  // the root's error code in UnreadFolders; 0: none
 };
 
 class FailedSourceWalk : public ::testing::TestWithParam<FailedWalkCase> {};
 
 TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesIt) {
-  TempTree tree;
+  TempFolder tree;
   SortedDisk disk;
   GetParam().prepare(tree, disk);
   WriteFile(tree / "old/kept.txt", "kept");
@@ -132,18 +132,18 @@ TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreate
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, FailedSourceWalk,
-    ::testing::Values(FailedWalkCase{"missing", [](const TempTree&, SortedDisk&) {}, ENOENT},
-                      FailedWalkCase{"a_file", [](const TempTree& t, SortedDisk&) { WriteFile(t / "src", "f"); },
+    ::testing::Values(FailedWalkCase{"missing", [](const TempFolder&, SortedDisk&) {}, ENOENT},
+                      FailedWalkCase{"a_file", [](const TempFolder& t, SortedDisk&) { WriteFile(t / "src", "f"); },
                                      ENOTDIR},
                       FailedWalkCase{"unreadable",
-                                     [](const TempTree& t, SortedDisk& disk) {
+                                     [](const TempFolder& t, SortedDisk& disk) {
                                        WriteFile(t / "src/a.txt", "a");
                                        disk.unreadable.insert(t / "src/");
                                      },
                                      EACCES},
                       // Listed, but empty: nothing failed, nothing to record.
                       FailedWalkCase{"no_entry_at_all",
-                                     [](const TempTree& t, SortedDisk& disk) {
+                                     [](const TempFolder& t, SortedDisk& disk) {
                                        WriteFile(t / "src/a.txt", "a");
                                        disk.without_entries.insert(t / "src/");
                                      },
@@ -175,7 +175,7 @@ class RootFromFolder final : public SortedDisk {
 };
 
 TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "root/x.txt", "x");
   WriteFile(tree / "root/y.txt", "y");
   RootFromFolder disk(tree / "root/");
@@ -187,7 +187,7 @@ TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
 }
 
 TEST(Walk, NeverEntersAFolderAlreadyOnItsPathButWalksOtherLinks) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "A/x.txt", "x");
   WriteFile(tree / "A/sub/y.txt", "y");
   MakeLink("..", tree / "A/sub/up");   // back to A
@@ -202,7 +202,7 @@ TEST(Walk, NeverEntersAFolderAlreadyOnItsPathButWalksOtherLinks) {
 }
 
 TEST(Walk, ListsALinkToAFileAndADanglingLinkAsFiles) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "A/x.txt", "x");
   MakeLink("x.txt", tree / "A/to-x");
   MakeLink("nowhere", tree / "A/dangling");
@@ -220,7 +220,7 @@ struct InsideCase {
 class DestinationInsideSource : public ::testing::TestWithParam<InsideCase> {};
 
 TEST_P(DestinationInsideSource, IsLeftOutOfTheSourceWalk) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/sub/b.txt", "b");
   MakeFolders(tree / "src/backup");
@@ -233,7 +233,7 @@ TEST_P(DestinationInsideSource, IsLeftOutOfTheSourceWalk) {
     engine.Run(unheard);
   }
   // Two runs, and the backup holds the source once, not itself.
-  EXPECT_EQ(test::TreeOf(tree / "src/backup"), (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+  EXPECT_EQ(fs::test::TreeOf(tree / "src/backup"), (std::vector<std::string>{"a.txt", "sub/b.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, DestinationInsideSource,
@@ -244,27 +244,27 @@ INSTANTIATE_TEST_SUITE_P(Spellings, DestinationInsideSource,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Walk, DestinationCreatedInsideTheSourceIsLeftOutToo) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   UpdateCore engine(tree / "src", tree / "src/new/backup");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt"}));
 }
 
 TEST(Walk, SourceEqualToDestinationIsWalkedAndCopiesNothing) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "same/a.txt", "a");
-  const std::int64_t before = test::MtimeNs(tree / "same/a.txt");
+  const std::int64_t before = fs::test::MtimeNs(tree / "same/a.txt");
   test::FactLog log;
   UpdateCore engine(tree / "same", tree / "same/");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "same/", {"a.txt"}));
   engine.Run(log);
   EXPECT_EQ(log.Lines("not-newer"), (std::vector<std::string>{"not-newer a.txt left 1"}));
-  EXPECT_EQ(test::MtimeNs(tree / "same/a.txt"), before);
-  EXPECT_EQ(test::TreeOf(tree / "same"), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(fs::test::MtimeNs(tree / "same/a.txt"), before);
+  EXPECT_EQ(fs::test::TreeOf(tree / "same"), (std::vector<std::string>{"a.txt"}));
 }
 
 TEST(Walk, DestinationCountHoldsEveryDestinationFile) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "dest/only-here.txt", "o");
   WriteFile(tree / "dest/sub/deep.txt", "d");
@@ -347,7 +347,7 @@ class UnreadFolders : public ::testing::TestWithParam<UnreadCase> {};
 
 TEST_P(UnreadFolders, AreRecordedInWalkOrderAndReportedRightAfterStart) {
   const UnreadCase& c = GetParam();
-  TempTree tree;
+  TempFolder tree;
   BuildLettersTree(tree / "src");
   WriteFile(tree / "dest/x/kept.txt", "k");
   ListingFaults disk;
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(UnreadFolders, TheRootIsRecordedAsGiven) {
-  TempTree tree;
+  TempFolder tree;
   ListingFaults disk;
   disk.refused[tree / "src/"] = EACCES;
   UpdateCore engine(tree / "src/", tree / "dest", disk);
@@ -412,7 +412,7 @@ TEST(UnreadFolders, AWalkCancelledByTheFileSystemRecordsNothingMore) {
   // point on with ECANCELED: the walk ends there, and neither that refusal
   // nor the failures it would have met later are recorded.
   for (const bool cut_while_listing : {false, true}) {
-    TempTree tree;
+    TempFolder tree;
     BuildLettersTree(tree / "src");
     WriteFile(tree / "dest/kept.txt", "k");
     ListingFaults disk;
@@ -443,7 +443,7 @@ class Exclude : public ::testing::TestWithParam<ExcludeCase> {};
 
 TEST_P(Exclude, LeavesOutMatchingEntriesAndNeverOpensAnExcludedFolder) {
   const ExcludeCase& c = GetParam();
-  TempTree tree;
+  TempFolder tree;
   BuildLettersTree(tree / "src");
   ListingFaults disk;
   std::vector<std::pair<std::string, bool>> asked;
@@ -481,13 +481,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Options, DryRunMakesNoDestinationRoot) {
-  TempTree tree;
+  TempFolder tree;
   BuildLettersTree(tree / "src");
   UpdateCore::Options options;
   options.dry_run = true;
   UpdateCore engine(tree / "src", tree / "new/dest", fs::Default(), options);
   EXPECT_EQ(engine.SourceFiles().Count(), 6u);
-  EXPECT_FALSE(test::Exists(tree / "new"));
+  EXPECT_FALSE(fs::test::Exists(tree / "new"));
   // An existing destination is counted as in any run.
   WriteFile(tree / "old/a.txt", "a");
   UpdateCore counted(tree / "src", tree / "old", fs::Default(), options);
@@ -510,7 +510,7 @@ class NoWrites final : public fs::FileSystemWrapper {
 };
 
 TEST(EmptyDestination, NamesNoFolderSoARunWritesNothing) {
-  TempTree tree;
+  TempFolder tree;
   BuildLettersTree(tree / "src");
   NoWrites disk;
   test::FactLog log;
@@ -525,7 +525,7 @@ TEST(DeepTree, DeeperThanTheDescriptorLimitIsWalkedToTheBottom) {
   // 300 levels under a limit of 48 descriptors: a walk holding one
   // descriptor per level would lose everything below level 40 or so.
   constexpr int kDepth = 300;
-  TempTree tree;
+  TempFolder tree;
   std::vector<std::string> expected;
   std::string relative;
   for (int level = 0; level < kDepth; ++level) {
@@ -549,8 +549,8 @@ TEST(DeepTree, DeeperThanTheDescriptorLimitIsWalkedToTheBottom) {
 
 TEST(LongPaths, FilesPastPathMaxAreListedLookedAtAndGetTheirFolders) {
   // 20 folders of 240-byte names: the file's path is about 4,900 bytes.
-  TempTree tree;
-  test::MakeFolders(tree / "src");
+  TempFolder tree;
+  fs::test::MakeFolders(tree / "src");
   const std::string name(240, 'n');
   const std::string folder = fs::test::MakeNestedFolders(tree / "src", name, 20);
   const std::string file = folder + "/deep.txt";
@@ -607,7 +607,7 @@ TEST(UnreadFoldersOnDisk, AFolderThatCannotBeListedIsTold) {
       {"root", "src", {"start", "unread " + std::to_string(EACCES) + " @/src", "count 0"}},
   };
   for (const auto& c : cases) {
-    TempTree tree;
+    TempFolder tree;
     BuildLettersTree(tree / "src");
     MakeFolders(tree / "dest");
     ASSERT_EQ(::chmod(tree.path().c_str(), 0755), 0);

@@ -1,12 +1,11 @@
-// File systems for the engine's tests, over the real disk:
+// File systems for the engine's tests, over the real disk (or, for
+// SortedDisk and FoldingDisk, over any other):
 // - SortedDisk hands out directory entries sorted by name (ascending, or
 //   descending), "." and ".." first, so a test can state the walk order it
 //   expects whatever order the real file system has;
 // - FoldingDisk makes a destination folder case-insensitive;
 // - the others override one verb to fail or to report chosen progress.
 #pragma once
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,13 +19,14 @@
 #include <vector>
 
 #include "engine/case_fold.h"
-#include "platform/fs/testing/file_system_wrapper.h"
+#include "platform/fs/file_system_wrapper.h"
 
 namespace replivo::test {
 
 class SortedDisk : public fs::FileSystemWrapper {
  public:
-  explicit SortedDisk(bool descending = false) : FileSystemWrapper(fs::Default()), descending_(descending) {}
+  explicit SortedDisk(bool descending = false, fs::FileSystem& target = fs::Default())
+      : FileSystemWrapper(target), descending_(descending) {}
 
   // Folders (as the engine spells them) whose search cannot be opened.
   std::set<std::string> unreadable;
@@ -76,36 +76,55 @@ class SortedDisk : public fs::FileSystemWrapper {
 
 // CopyFile fails with a chosen code for chosen source names (the last path
 // element); every other verb is the real disk's. MakeFolder can be failed
-// for chosen folders too.
+// for chosen folders too, and sources made unreadable: their copy and their
+// check (CheckReadable, and its relative form through it) fail alike.
 class FailingDisk : public SortedDisk {
  public:
   std::vector<std::pair<std::string, int>> copy_failures;  // source name, code
+  std::vector<std::pair<std::string, int>> unreadable;     // source name, code
   std::set<std::string> folders_that_fail;                 // full path, as asked
   std::atomic<int> copies{0};  // copies may run on several threads
 
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     ++copies;
-    // The last name, whichever separator the path was joined with.
-    const std::string name(std::find_if(source.rbegin(), source.rend(), fs::IsSeparator).base(), source.end());
-    for (const auto& [failing, code] : copy_failures) {
-      if (failing == name) return code;
-    }
+    if (const int code = CodeFor(unreadable, source)) return code;
+    if (const int code = CodeFor(copy_failures, source)) return code;
     return SortedDisk::CopyFile(source, destination, progress, cancel);
+  }
+  int CheckReadable(const std::string& source) override {
+    if (const int code = CodeFor(unreadable, source)) return code;
+    return SortedDisk::CheckReadable(source);
   }
   int MakeFolder(const std::string& path) override {
     if (folders_that_fail.count(path) != 0) return EACCES;
     return SortedDisk::MakeFolder(path);
   }
+  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
+    if (folders_that_fail.count(parent.path() + name) != 0) return EACCES;
+    return SortedDisk::MakeFolderAt(parent, name);
+  }
+
+ private:
+  // The code `failures` holds for the last name of `source` (whichever
+  // separator the path was joined with); 0 for none.
+  static int CodeFor(const std::vector<std::pair<std::string, int>>& failures, const std::string& source) {
+    const std::string name(std::find_if(source.rbegin(), source.rend(), fs::IsSeparator).base(), source.end());
+    for (const auto& [failing, code] : failures) {
+      if (failing == name) return code;
+    }
+    return 0;
+  }
 };
 
-// A case-insensitive destination over the real disk: below `root`, a name
-// that folds onto an entry of its folder (as engine/case_fold.h folds) is
-// that entry, whatever its spelling; the folder lists the first spelling
-// written. Everything else is the real disk's.
+// A case-insensitive destination: below `root`, a name that folds onto an
+// entry of its folder (as engine/case_fold.h folds) is that entry, whatever
+// its spelling; the folder lists the first spelling written. Everything
+// else is the target's.
 class FoldingDisk : public SortedDisk {
  public:
-  explicit FoldingDisk(std::string root) : root_(std::move(root) + "/") {}
+  explicit FoldingDisk(std::string root, fs::FileSystem& target = fs::Default())
+      : SortedDisk(false, target), root_(fs::WithTrailingSeparator(std::move(root))) {}
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     return SortedDisk::OpenSearch(Resolve(folder), error);
@@ -117,6 +136,14 @@ class FoldingDisk : public SortedDisk {
   }
   fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
     return fs::FileSystem::InfoAt(folder, name);
+  }
+  // The destination's folders by path too, through the two verbs above and below.
+  std::unique_ptr<fs::Folder> OpenFolderBeneath(const fs::Folder& root, const std::string& relative,
+                                                int& error) override {
+    return fs::FileSystem::OpenFolderBeneath(root, relative, error);
+  }
+  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
+    return fs::FileSystem::MakeFolderAt(parent, name);
   }
   int MakeFolder(const std::string& path) override { return SortedDisk::MakeFolder(Resolve(path)); }
   int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
@@ -130,21 +157,21 @@ class FoldingDisk : public SortedDisk {
     std::string resolved = root_;
     std::size_t at = root_.size();
     while (at < path.size()) {
-      std::size_t end = path.find('/', at);
-      if (end == std::string::npos) end = path.size();
+      const auto end_at = std::find_if(path.begin() + static_cast<std::ptrdiff_t>(at), path.end(), fs::IsSeparator);
+      const std::size_t end = static_cast<std::size_t>(end_at - path.begin());
       const std::string name = path.substr(at, end - at);
       std::string spelled = name;
-      if (DIR* dir = ::opendir(resolved.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          if (Folded(entry->d_name) == Folded(name)) {
-            spelled = entry->d_name;
+      int error = 0;
+      if (auto search = target().OpenSearch(resolved, error)) {
+        for (fs::DirEntry entry; search->Next(entry);) {
+          if (Folded(entry.name) == Folded(name)) {
+            spelled = entry.name;
             break;
           }
         }
-        ::closedir(dir);
       }
       resolved += spelled;
-      if (end < path.size()) resolved += '/';
+      if (end < path.size()) resolved += fs::kSeparator;
       at = end + 1;
     }
     return resolved;

@@ -16,20 +16,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/tests/fact_log.h"
-#include "engine/tests/test_tree.h"
 #include "engine/update_core.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
+using fs::test::ContentOf;
+using fs::test::LocalTime;
 using fs::test::Native;
+using fs::test::TempFolder;
+using fs::test::TreeOf;
+using fs::test::WriteFile;
 using test::FactLog;
-using test::LocalTime;
-using test::ReadFile;
-using test::TempTree;
-using test::TreeOf;
-using test::WriteFile;
 
 // The real disk, but: copies of chosen names fail with chosen codes,
 // listings of chosen folders are refused, and the copy of one chosen name
@@ -100,10 +100,10 @@ const FileCase kFiles[] = {
 };
 
 TEST(UpdateFacts, TellEachFileInWalkOrderWithWhatWasDecidedAndDone) {
-  TempTree tree;
+  TempFolder tree;
   for (const FileCase& c : kFiles) {
     WriteFile(tree / ("src/" + std::string(c.name)), c.content);
-    test::SetMtime(tree / ("src/" + std::string(c.name)), c.source_time);
+    fs::test::SetModificationTime(tree / ("src/" + std::string(c.name)), c.source_time);
   }
   WriteFile(tree / "src/unread/never-seen.txt", "x");
   for (const bool dry_run : {false, true}) {
@@ -112,7 +112,7 @@ TEST(UpdateFacts, TellEachFileInWalkOrderWithWhatWasDecidedAndDone) {
     for (const FileCase& c : kFiles) {
       if (c.dest_time == 0) continue;
       WriteFile(tree / (dest + "/" + c.name), "kept");
-      test::SetMtime(tree / (dest + "/" + c.name), c.dest_time);
+      fs::test::SetModificationTime(tree / (dest + "/" + c.name), c.dest_time);
     }
     const std::vector<std::string> before = TreeOf(tree / dest);
     ScriptedDisk disk;
@@ -167,17 +167,17 @@ TEST(UpdateFacts, TellEachFileInWalkOrderWithWhatWasDecidedAndDone) {
     if (dry_run) {
       EXPECT_EQ(TreeOf(tree / dest), before) << "a dry run wrote";
     } else {
-      EXPECT_EQ(ReadFile(tree / "dest/b-older.txt"), "newer");
-      EXPECT_EQ(ReadFile(tree / "dest/c-equal.txt"), "kept");
-      EXPECT_EQ(ReadFile(tree / "dest/f-update-fails.txt"), "kept");
-      EXPECT_EQ(ReadFile(tree / "dest/sub/g-new.txt"), "g");
-      EXPECT_FALSE(test::Exists(tree / "dest/e-full.txt"));
+      EXPECT_EQ(ContentOf(tree / "dest/b-older.txt"), "newer");
+      EXPECT_EQ(ContentOf(tree / "dest/c-equal.txt"), "kept");
+      EXPECT_EQ(ContentOf(tree / "dest/f-update-fails.txt"), "kept");
+      EXPECT_EQ(ContentOf(tree / "dest/sub/g-new.txt"), "g");
+      EXPECT_FALSE(fs::test::Exists(tree / "dest/e-full.txt"));
     }
   }
 }
 
 TEST(UpdateFacts, TheBytesOfACopyComeBetweenItsStartAndItsEnd) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/b-scripted", "not copied, only reported");
   WriteFile(tree / "src/c-empty", "");
@@ -201,15 +201,15 @@ TEST(UpdateFacts, TheBytesOfACopyComeBetweenItsStartAndItsEnd) {
 // ---- on several threads ------------------------------------------------------------
 
 // 180 files in three folders, a few of them failing, a large one among them.
-void BuildBusyTree(const TempTree& tree) {
+void BuildBusyTree(const TempFolder& tree) {
   for (int i = 0; i < 180; ++i) {
     const std::string folder = i < 60 ? "src/" : i < 120 ? "src/m/" : "src/m/n/";
-    WriteFile(tree / (folder + "f" + std::to_string(1000 + i)), test::Pattern(50 + i * 7, i));
+    WriteFile(tree / (folder + "f" + std::to_string(1000 + i)), fs::test::Pattern(50 + i * 7, i));
   }
   fs::test::WriteLargeFile(tree / "src/m/f1090-large", 20u << 20);
 }
 
-std::vector<std::string> BusyRun(const TempTree& tree, const std::string& dest, int threads, PassTotals& totals) {
+std::vector<std::string> BusyRun(const TempFolder& tree, const std::string& dest, int threads, PassTotals& totals) {
   ScriptedDisk disk;
   disk.copy_failures = {{"f1007", 28}, {"f1064", 5}, {"f1179", 30}};
   UpdateCore core(tree / "src", tree / dest, disk);
@@ -222,7 +222,7 @@ std::vector<std::string> BusyRun(const TempTree& tree, const std::string& dest, 
 }
 
 TEST(UpdateFactsThreading, AreThoseOfThePassThatHandlesEveryFileInTurn) {
-  TempTree tree;
+  TempFolder tree;
   BuildBusyTree(tree);
   PassTotals in_turn_totals;
   const std::vector<std::string> in_turn = BusyRun(tree, "in-turn", 1, in_turn_totals);
@@ -257,7 +257,7 @@ class StoppingLog final : public FactLog {
 };
 
 TEST(UpdateFactsThreading, AfterAStopTheTotalsCountEveryCopyInTheDestination) {
-  TempTree tree;
+  TempFolder tree;
   BuildBusyTree(tree);
   for (const int threads : {1, 8}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -281,7 +281,7 @@ TEST(UpdateFactsThreading, AfterAStopTheTotalsCountEveryCopyInTheDestination) {
       EXPECT_EQ(there, 30u);
     }
     std::uint64_t bytes = 0;
-    for (const std::string& file : TreeOf(dest)) bytes += ReadFile(dest + fs::kSeparator + file).size();
+    for (const std::string& file : TreeOf(dest)) bytes += ContentOf(dest + fs::kSeparator + file).size();
     EXPECT_EQ(log.totals->copied_bytes, bytes);
   }
 }
@@ -347,7 +347,7 @@ class EndWatchingLog final : public FactLog {
 };
 
 TEST(UpdateFactsThreading, APreparerMakesEachFilesPartOnThePassThreadsBeforeItsTurn) {
-  TempTree tree;
+  TempFolder tree;
   BuildBusyTree(tree);
   for (const int threads : {1, 8}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");

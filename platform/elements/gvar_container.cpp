@@ -1,11 +1,13 @@
 #include "platform/elements/gvar_container.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/fs/file_system.h"
 #include "platform/links/variables.h"
 #include "platform/profile/file_path.h"
 #include "platform/profile/profile_strings.h"
+#include "platform/profile/profile_text.h"
 
 namespace replivo {
 
@@ -23,11 +25,37 @@ std::vector<std::string> THIGVarContainer::Names() const {
 
 std::string THIGVarContainer::FilePath() const { return profile::ProfilePath(FileName); }
 
+namespace {
+
+// Why a file that is there was not read, for the line on stderr.
+std::string NotReadReason(int error) {
+  static_assert(profile::kFileLimit == 1 << 20, "the reason names the limit");
+  if (error == fs::kNotRegularFileCode) return "not a regular file";
+  if (error == fs::kTooLargeCode) return "larger than 1 MiB";
+  return fs::ErrorMessage(error);
+}
+
+}  // namespace
+
 void THIGVarContainer::doLoad(TData&, std::uint16_t) {
   const std::string path = FilePath();
+  int error = 0;
+  const std::optional<std::string> text = profile::ReadProfileText(path, error, disk_);
+  not_read_.reset();
+  if (!text && !fs::IsNotFound(error)) {
+    not_read_ = path;
+    const std::string reason = NotReadReason(error);
+    std::fprintf(stderr,
+                 "replivo: the settings file %s is not read (%s); the settings start empty and the file is left "
+                 "as it is\n",
+                 path.c_str(), reason.c_str());
+    std::fflush(stderr);
+  }
   for (const std::string& name : Names()) {
     variables::Touch(name);
-    variables::Set(name, TData::String(profile::ReadProfileString(path, Section, name, "", disk_)));
+    std::optional<std::string> value;
+    if (text) value = profile::FindValue(*text, Section, name);
+    variables::Set(name, TData::String(value.value_or(std::string())));
   }
 }
 
@@ -50,6 +78,7 @@ void THIGVarContainer::doSave(TData&, std::uint16_t) {
   std::vector<profile::ProfileEntry> entries;
   for (const std::string& name : Names()) entries.push_back({name, ToText(variables::Get(name))});
   const std::string path = FilePath();
+  if (not_read_ && *not_read_ == path) return;  // the load has said so
   int error = MakeUserFolderFor(path);
   if (error == 0 && profile::WriteProfileStrings(path, Section, entries, disk_, &error)) return;
   // The file keeps what it held and the program goes on; the user learns

@@ -11,13 +11,22 @@
 // user's settings folder, which a save makes when it is missing. A missing
 // file loads as empty values. A save that fails leaves the file as it was
 // and writes one line on stderr, "replivo: cannot save the settings in
-// PATH: MESSAGE", with the system's message; nothing else is told.
+// PATH: MESSAGE", with the system's message.
+//
+// A file that is there but is not read (profile_strings.h: a folder, a
+// pipe, a device, a file larger than 1 MiB, one that cannot be opened)
+// loads as empty values too, says so in one line on stderr, "replivo: the
+// settings file PATH is not read (REASON); the settings start empty and the
+// file is left as it is", and the store remembers it: a save to that path
+// writes nothing (the file may be someone's pipe or their own large file).
+// Nothing else is told.
 //
 // Threads: the settings are set while the scheme is built; doLoad and doSave
 // run on the window thread (any one thread at a time is enough).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +59,8 @@ class THIGVarContainer {
 
  private:
   fs::FileSystem& disk_;
+  // The file the last load found there but did not read.
+  std::optional<std::string> not_read_;
 };
 
 }  // namespace replivo

@@ -46,6 +46,11 @@ int ClosableFileSystem::MakeFolder(const std::string& path) {
   return target().MakeFolder(path);
 }
 
+int ClosableFileSystem::MakeFolderAt(const Folder& parent, const std::string& name) {
+  if (Closed()) return kCancelledCode;
+  return target().MakeFolderAt(parent, name);
+}
+
 int ClosableFileSystem::CopyFile(const std::string& source, const std::string& destination,
                                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
   if (Closed()) return kCancelledCode;
@@ -56,6 +61,10 @@ int ClosableFileSystem::CopyFileAt(const Folder& source_folder, const Folder& de
                                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
   if (Closed()) return kCancelledCode;
   return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+}
+
+int ClosableFileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
+  return target().CheckReadableAt(folder, name);
 }
 
 }  // namespace replivo::fs

@@ -6,9 +6,9 @@
 // - OpenSearch fails with kCancelledCode, and every search it opened reports
 //   no further entry and kCancelledCode as its error, so a walk in progress
 //   ends at once at every level and records nothing for the cut folders;
-// - MakeFolder, CopyFile and CopyFileAt refuse to start with kCancelledCode
+// - MakeFolder, MakeFolderAt, CopyFile and CopyFileAt refuse to start with kCancelledCode
 //   (a copy in progress goes on until its own cancel flag ends it);
-// - the reading verbs are forwarded unchanged.
+// - the reading verbs (CheckReadable among them) are forwarded unchanged.
 //
 // A subclass says when it is closed (one flag or several) and may change
 // further verbs; it calls this class's MakeFolder/CopyFile/CopyFileAt to
@@ -35,12 +35,15 @@ class ClosableFileSystem : public FileSystemWrapper {
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
   int MakeFolder(const std::string& path) override;
+  int MakeFolderAt(const Folder& parent, const std::string& name) override;
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
   // Forwarded to the target's CopyFileAt, so the open folders reach the
   // backend (the base's default would copy by the joined paths).
   int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
+  // Forwarded to the target's CheckReadableAt, for the same reason.
+  int CheckReadableAt(const Folder& folder, const std::string& name) override;
 };
 
 }  // namespace replivo::fs

@@ -34,9 +34,25 @@ std::unique_ptr<Folder> FileSystem::OpenFolder(const std::string& path, int& err
 
 Look FileSystem::InfoAt(const Folder& folder, const std::string& name) { return Info(folder.path() + name); }
 
+std::unique_ptr<Folder> FileSystem::OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) {
+  return OpenFolder(root.path() + relative, error);
+}
+
+int FileSystem::MakeFolderAt(const Folder& parent, const std::string& name) { return MakeFolder(parent.path() + name); }
+
 int FileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                            const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
   return CopyFile(source_folder.path() + name, dest_folder.path() + name, progress, cancel);
+}
+
+int FileSystem::CheckReadable(const std::string& source) {
+  const Look look = Info(source);
+  if (!look) return look.error != 0 ? look.error : kIoCode;
+  return look->is_directory ? kIsFolderCode : 0;
+}
+
+int FileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
+  return CheckReadable(folder.path() + name);
 }
 
 std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
@@ -57,6 +73,10 @@ std::optional<std::string> FileSystem::ReadWholeFile(const std::string& path, in
 
 int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
   return Default().ReplaceFile(path, contents);
+}
+
+std::optional<std::string> FileSystem::ReadSmallFile(const std::string& path, std::size_t limit, int& error) {
+  return Default().ReadSmallFile(path, limit, error);
 }
 
 bool FileSystem::FolderExists(const std::string& path) {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,17 @@ inline constexpr int kIoCode = 31;
 // A name or value that cannot be stored where it should go:
 // ERROR_INVALID_NAME.
 inline constexpr int kBadNameCode = 123;
+// A pipe, a device or anything else that is no file on a disk, where a file
+// is to be read (ReadSmallFile): ERROR_INVALID_PARAMETER, what the copy
+// reports for such a source.
+inline constexpr int kNotRegularFileCode = 87;
+// A file larger than a reader takes (ReadSmallFile): ERROR_FILE_TOO_LARGE.
+inline constexpr int kTooLargeCode = 223;
+// A folder reached through a link (a junction, a symbolic link) that leads
+// outside the folder it must stay below (OpenFolderBeneath):
+// ERROR_NOT_SAME_DEVICE, Windows' nearest; what it means is for the
+// program's own words to say.
+inline constexpr int kOutsideCode = 17;
 #else
 inline constexpr char kSeparator = '/';
 inline constexpr int kCancelledCode = ECANCELED;
@@ -69,6 +81,12 @@ inline constexpr int kNotFolderCode = ENOTDIR;
 inline constexpr int kSourceChangedCode = EAGAIN;
 inline constexpr int kIoCode = EIO;
 inline constexpr int kBadNameCode = EINVAL;
+// What the copy reports for a source that is no regular file.
+inline constexpr int kNotRegularFileCode = EINVAL;
+inline constexpr int kTooLargeCode = EFBIG;
+// What openat2 with RESOLVE_BENEATH reports for a path that leaves its
+// folder; no copy within one folder gives it otherwise.
+inline constexpr int kOutsideCode = EXDEV;
 #endif
 
 // Whether `c` separates two names of a path.
@@ -202,6 +220,26 @@ class FileSystem {
   // joined path. The default asks Info of the joined path.
   virtual Look InfoAt(const Folder& folder, const std::string& name);
 
+  // The verbs that reach the folders of a tree that is written to from the
+  // tree's root, so that nobody who may write in the tree can send a write
+  // outside it through a link. A link on the way that stays below the root
+  // is followed; one that leads out of it is not (an absolute link counts
+  // as leading out unless its text names a folder below the root's own
+  // path); the root itself was opened as given, its links followed.
+
+  // Opens `relative` (names below `root`, joined with kSeparator; empty:
+  // `root` again) as a folder, `root` opened by OpenFolder or
+  // OpenFolderBeneath of this file system. nullptr with `error` set when it
+  // cannot: kOutsideCode for a link that leads out, else as OpenFolder. The
+  // default opens the joined path by OpenFolder, following every link, so
+  // that a double keeps working by path.
+  virtual std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error);
+  // Creates the folder `name` (one name) in `parent`, a folder this file
+  // system opened, as MakeFolder does, without resolving the parent's path
+  // again; something already at `name` (a link too) is kExistsCode. The
+  // default is MakeFolder of the joined path.
+  virtual int MakeFolderAt(const Folder& parent, const std::string& name);
+
   // Creates one folder whose parent exists. 0 or an error code (kExistsCode
   // when something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
@@ -224,6 +262,21 @@ class FileSystem {
   virtual int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                          const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 
+  // What CopyFile of `source` would meet on the source's side, found without
+  // writing anything: the copy's own first steps on its source (the look,
+  // the open that cannot block, the same test on what was opened), then the
+  // source is closed again. 0 when the copy could read it, else the code the
+  // copy would fail with (a folder, a device or a pipe is refused unopened as
+  // the copy refuses it; a broken link is not found). For a dry run.
+  // The default looks with Info: a folder is kIsFolderCode, what is not
+  // found or cannot be looked at is the look's error, anything else 0.
+  virtual int CheckReadable(const std::string& source);
+  // CheckReadable of `name` in `folder`, opened by OpenFolder of this file
+  // system; the same answer as CheckReadable of the joined path. The default
+  // calls CheckReadable of the joined path, so a double that changes
+  // CheckReadable changes this too.
+  virtual int CheckReadableAt(const Folder& folder, const std::string& name);
+
   // The settings file's two verbs: small files read whole and replaced in
   // one step. The defaults go to Default(), so that a double that has no
   // business with them reaches the real disk.
@@ -240,6 +293,17 @@ class FileSystem {
   // one. Returns 0 or an error code; on failure `path` is as it was and no
   // temporary file is left.
   virtual int ReplaceFile(const std::string& path, std::string_view contents);
+
+  // ReadWholeFile for a file that anything may have been put in the place
+  // of (a settings file): it never waits and never reads past `limit`.
+  // Only a regular file of at most `limit` bytes is read; otherwise nullopt
+  // with `error`: IsNotFound(error) when nothing is there, kIsFolderCode for
+  // a folder, kNotRegularFileCode for a pipe, a device or a socket (none of
+  // them is opened in a way that could block, and a pipe's writer never
+  // sees a reader), kTooLargeCode for a file larger than `limit`, also one
+  // that grows past it while it is read; the system's code for any other
+  // failure. Links are followed.
+  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error);
 
   // Helpers written once over the verbs above.
 

@@ -1,7 +1,8 @@
 // The POSIX backend: directory search over openat/getdents64, looks
 // over fstatat, folders over mkdirat, and the copy of posix_copy.cpp (by
-// path, or relative to two open folders). Every path goes through AtPath,
-// so that paths past PATH_MAX work like short ones.
+// path, or relative to two open folders) with its check of a source. Every
+// path goes through AtPath, so that paths past PATH_MAX work like short ones;
+// folders below an open one are opened as posix_beneath.h says.
 #include "platform/fs/file_system_posix.h"
 
 #include <dirent.h>
@@ -9,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/fs/posix_beneath.h"
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/posix_long_path.h"
 #include "platform/fs/posix_replace.h"
@@ -181,6 +184,21 @@ class PosixFileSystem final : public FileSystem {
     return LookOf(calls_.Fstatat(own->fd(), name.c_str(), &info, 0), info);
   }
 
+  std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) override {
+    const auto* own = dynamic_cast<const PosixFolder*>(&root);
+    if (own == nullptr) return FileSystem::OpenFolderBeneath(root, relative, error);
+    const int fd = OpenFolderBeneathPosix(calls_, own->fd(), relative, no_openat2_, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFolder>(root.path() + relative, fd);
+  }
+
+  int MakeFolderAt(const Folder& parent, const std::string& name) override {
+    const auto* own = dynamic_cast<const PosixFolder*>(&parent);
+    if (own == nullptr) return FileSystem::MakeFolderAt(parent, name);
+    // mkdirat follows no link at the name: one there is EEXIST.
+    return calls_.Mkdirat(own->fd(), name.c_str(), 0777) == 0 ? 0 : LastError();
+  }
+
   int MakeFolder(const std::string& path) override {
     const AtPath at(calls_, path);
     if (at.error() != 0) return at.error();
@@ -191,6 +209,18 @@ class PosixFileSystem final : public FileSystem {
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return CopyFilePosix(calls_, source, destination, progress, cancel);
+  }
+
+  int CheckReadable(const std::string& source) override { return CheckReadablePosix(calls_, source); }
+
+  int CheckReadableAt(const Folder& folder, const std::string& name) override {
+    const auto* own = dynamic_cast<const PosixFolder*>(&folder);
+    if (own == nullptr) return FileSystem::CheckReadableAt(folder, name);
+    return CheckReadableAtPosix(calls_, own->fd(), name.c_str());
+  }
+
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return ReadSmallFilePosix(calls_, path, limit, error);
   }
 
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
@@ -213,6 +243,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   PosixCalls& calls_;
+  std::atomic<bool> no_openat2_{false};  // the kernel has no openat2
 };
 
 }  // namespace

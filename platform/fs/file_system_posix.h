@@ -9,8 +9,9 @@
 
 namespace replivo::fs {
 
-// A POSIX file system whose CopyFile, ReadWholeFile and ReplaceFile run over
-// `calls`; the other verbs call the OS directly. `calls` must outlive the result.
+// A POSIX file system over `calls`: every verb goes through them but the
+// directory search's reads (fstat, getdents64), which call the OS directly.
+// `calls` must outlive the result.
 std::unique_ptr<FileSystem> NewPosixFileSystem(PosixCalls& calls);
 
 }  // namespace replivo::fs

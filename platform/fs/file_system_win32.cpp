@@ -1,9 +1,24 @@
 // The Windows backend: directory search over FindFirstFileExW, attributes and
 // times over GetFileAttributesExW, folders over CreateDirectoryW, the copy
-// of win32_copy.cpp and the settings file's verbs of win32_replace.cpp.
-// Every path goes through win32::LongPath, so that names past 260
-// characters and either separator work.
+// of win32_copy.cpp with its check of a source, and the settings file's verbs
+// of win32_replace.cpp. Every path goes through win32::LongPath, so that
+// names past 260 characters and either separator work.
+//
+// Folders below an open one (OpenFolderBeneath) are opened through whatever
+// links (junctions, symbolic links) lie on the way, and then refused unless
+// the folder the handle holds has a final path (GetFinalPathNameByHandleW)
+// at or below the root's: Windows has no lookup that stays below a handle
+// short of the native API. The handle is held without delete sharing, and
+// Windows renames no folder while something below it is open, so while the
+// folder is held neither it nor a folder above it can be swapped for a
+// link: the copies and folders made into it by path land in it. (Wine, on
+// Linux's rules, renames them all the same.)
 #include "platform/fs/file_system_win32.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/fs/win32_copy.h"
 #include "platform/fs/win32_path.h"
@@ -125,6 +140,73 @@ class Win32DirectorySearch final : public DirectorySearch {
   FolderId id_;
 };
 
+// The final path of what `handle` holds, in the NT namespace
+// ("\Device\HarddiskVolume2\dest"), which every volume has, mounted on
+// a drive letter or not. 0 or a GetLastError number.
+int FinalPathOf(HANDLE handle, std::wstring& path) {
+  path.resize(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_NT);
+    if (length == 0) return LastError();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);  // too small: length is the size needed
+  }
+  while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+  return 0;
+}
+
+// Whether `path` is `root` or lies below it; both final paths, so spelled
+// alike by the file system.
+bool AtOrBelow(std::wstring_view path, std::wstring_view root) {
+  if (!path.starts_with(root)) return false;
+  return path.size() == root.size() || path[root.size()] == L'\\';
+}
+
+// A folder held open, with the final path it had when opened.
+class Win32Folder final : public Folder {
+ public:
+  Win32Folder(const std::string& path, HANDLE handle, std::wstring final_path)
+      : Folder(path), handle_(handle), final_path_(std::move(final_path)) {}
+  ~Win32Folder() override { ::CloseHandle(handle_); }
+  const std::wstring& final_path() const { return final_path_; }
+
+ private:
+  HANDLE handle_;
+  std::wstring final_path_;
+};
+
+// Opens `path` as a folder, following links, sharing what `share` says.
+// nullptr with `error` set: kNotFolderCode for a file on the way or at the
+// path, as a look tells it.
+std::unique_ptr<Win32Folder> OpenFolderHandle(const std::string& path, DWORD share, int& error) {
+  std::wstring wide;
+  if ((error = win32::LongPath(path, wide)) != 0) return nullptr;
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = LookOfError(wide, LastError()).error;
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  std::wstring final_path;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    error = LastError();
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = kNotFolderCode;
+  } else {
+    error = FinalPathOf(handle, final_path);
+  }
+  if (error != 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<Win32Folder>(path, handle, std::move(final_path));
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   explicit Win32FileSystem(Win32Calls& calls) : calls_(calls) {}
@@ -164,10 +246,43 @@ class Win32FileSystem final : public FileSystem {
     return std::make_unique<Win32DirectorySearch>(search, first, id);
   }
 
-  // The relative looks (OpenFolder, InfoAt) are the layer's defaults over
-  // this one: Windows has no look relative to an open folder's handle short
-  // of the native API, and the full path is what GetFileAttributesExW takes.
+  // The relative looks (InfoAt) are the layer's default over this one:
+  // Windows has no look relative to an open folder's handle short of the
+  // native API, and the full path is what GetFileAttributesExW takes.
   Look Info(const std::string& path) override { return LookAt(path); }
+
+  // Held with every sharing, so that an open source folder stands in
+  // nobody's way.
+  std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override {
+    return OpenFolderHandle(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, error);
+  }
+
+  std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) override {
+    const auto* own = dynamic_cast<const Win32Folder*>(&root);
+    if (own == nullptr) return FileSystem::OpenFolderBeneath(root, relative, error);
+    // No delete sharing: held, it cannot be renamed or removed (see the top).
+    std::unique_ptr<Win32Folder> folder =
+        OpenFolderHandle(root.path() + relative, FILE_SHARE_READ | FILE_SHARE_WRITE, error);
+    if (folder) {
+      if (AtOrBelow(folder->final_path(), own->final_path())) return folder;
+      error = kOutsideCode;
+      return nullptr;
+    }
+    // Missing: below a link out, that is what to say (as a lookup that
+    // meets the link on its way says it), so that a dry run tells it too.
+    if (IsNotFound(error)) {
+      for (std::string_view above = ParentPart(relative); !above.empty(); above = ParentPart(above)) {
+        above.remove_suffix(1);
+        int above_error = 0;
+        const std::unique_ptr<Win32Folder> found =
+            OpenFolderHandle(root.path() + std::string(above), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             above_error);
+        if (found && !AtOrBelow(found->final_path(), own->final_path())) error = kOutsideCode;
+        if (found || !IsNotFound(above_error)) break;
+      }
+    }
+    return nullptr;
+  }
 
   int MakeFolder(const std::string& path) override {
     std::wstring wide;
@@ -178,6 +293,13 @@ class Win32FileSystem final : public FileSystem {
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return CopyFileWin32(calls_, source, destination, progress, cancel);
+  }
+
+  // The relative form is the layer's default over this one, as for the looks.
+  int CheckReadable(const std::string& source) override { return CheckReadableWin32(calls_, source); }
+
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return ReadSmallFileWin32(calls_, path, limit, error);
   }
 
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {

@@ -9,8 +9,9 @@
 
 namespace replivo::fs {
 
-// A Windows file system whose CopyFile, ReadWholeFile and ReplaceFile run
-// over `calls`; the other verbs call the OS directly. `calls` must outlive the result.
+// A Windows file system whose CopyFile, ReadWholeFile, ReadSmallFile and
+// ReplaceFile run over `calls`; the other verbs call the OS directly.
+// `calls` must outlive the result.
 std::unique_ptr<FileSystem> NewWin32FileSystem(Win32Calls& calls);
 
 // FILETIME (100 ns since 1601) to and from the layer's time (since 1970).

@@ -14,6 +14,11 @@
 // target opened is handed back to the target); a wrapper that changes what a
 // path looks like overrides Info and, for the relative looks, InfoAt (or
 // OpenFolder, so that FileSystem's InfoAt sends them through Info).
+// CopyFileAt and CheckReadableAt are the exceptions: they keep FileSystem's
+// defaults, which go through CopyFile and CheckReadable of the joined paths,
+// so that a wrapper that changes one of those changes its relative form too
+// (a decorator that must hand the open folders on forwards them itself, as
+// ClosableFileSystem does).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -38,15 +43,28 @@ class FileSystemWrapper : public FileSystem {
   }
   Look InfoAt(const Folder& folder, const std::string& name) override { return target_->InfoAt(folder, name); }
   int MakeFolder(const std::string& path) override { return target_->MakeFolder(path); }
+  // The folders of a tree that is written to, reached by the target from
+  // its root: a wrapper that changes MakeFolder or OpenFolder for the
+  // destination changes these too (the base's defaults go through them).
+  std::unique_ptr<Folder> OpenFolderBeneath(const Folder& root, const std::string& relative, int& error) override {
+    return target_->OpenFolderBeneath(root, relative, error);
+  }
+  int MakeFolderAt(const Folder& parent, const std::string& name) override {
+    return target_->MakeFolderAt(parent, name);
+  }
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override {
     return target_->CopyFile(source, destination, progress, cancel);
   }
+  int CheckReadable(const std::string& source) override { return target_->CheckReadable(source); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }
   int ReplaceFile(const std::string& path, std::string_view contents) override {
     return target_->ReplaceFile(path, contents);
+  }
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return target_->ReadSmallFile(path, limit, error);
   }
 
  protected:

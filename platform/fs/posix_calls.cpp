@@ -1,8 +1,12 @@
 #include "platform/fs/posix_calls.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace replivo::fs {
 
@@ -45,6 +49,23 @@ int PosixCalls::Fstatat(int dirfd, const char* path, struct stat* info, int flag
 }
 
 int PosixCalls::Mkdirat(int dirfd, const char* path, mode_t mode) { return ::mkdirat(dirfd, path, mode); }
+
+int PosixCalls::Openat2(int dirfd, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+#ifdef SYS_openat2
+  struct open_how how {};
+  how.flags = flags;
+  how.resolve = resolve;
+  return static_cast<int>(::syscall(SYS_openat2, dirfd, path, &how, sizeof how));
+#else
+  (void)dirfd, (void)path, (void)flags, (void)resolve;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+ssize_t PosixCalls::Readlinkat(int dirfd, const char* path, char* buffer, std::size_t size) {
+  return ::readlinkat(dirfd, path, buffer, size);
+}
 
 int PosixCalls::Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to, int flags) {
   return ::linkat(from_dirfd, from, to_dirfd, to, flags);

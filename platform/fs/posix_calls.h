@@ -15,6 +15,7 @@
 #include <sys/vfs.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace replivo::fs {
 
@@ -58,6 +59,11 @@ class PosixCalls {
   // dup(2), the new descriptor with close-on-exec set.
   virtual int Dup(int fd);
   virtual int Mkdirat(int dirfd, const char* path, mode_t mode);
+  // openat2(2) with an open_how of `flags` and `resolve` (mode 0), for the
+  // folders of a destination opened below its root; -1 with ENOSYS on a
+  // kernel before 5.6.
+  virtual int Openat2(int dirfd, const char* path, std::uint64_t flags, std::uint64_t resolve);
+  virtual ssize_t Readlinkat(int dirfd, const char* path, char* buffer, std::size_t size);
 };
 
 // The table that calls the OS. One process-wide instance.

@@ -473,22 +473,29 @@ struct Destination {
   std::string folder;  // what names relative to at.dirfd() start with (see Output)
 };
 
+// The copy's first steps on its source, which CheckReadable takes too: a
+// look, an open only of a regular file, and the same test on what was
+// opened. 0 with `in` open and `info` its status, or the error.
+int OpenSource(PosixCalls& calls, const AtName& from, Source& in, struct stat& info) {
+  if (calls.Fstatat(from.dirfd(), from.name(), &info, 0) != 0) return LastError();
+  if (const int error = RefuseNonRegular(info)) return error;
+  in.fd.Reset(RetryOnSignal([&] {
+    return calls.Openat(from.dirfd(), from.name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  }));
+  if (!in.fd.valid()) return LastError();
+  // The same test on what was opened: the path may have been swapped for a
+  // pipe or device since the look. O_NONBLOCK kept that open from blocking.
+  if (calls.Fstat(in.fd.get(), &info) != 0) return LastError();
+  return RefuseNonRegular(info);
+}
+
 template <class MakeDestination>
 int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_destination,
              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
   const bool remember = &calls == &RealPosixCalls();
   struct stat info;
-  if (calls.Fstatat(from.dirfd(), from.name(), &info, 0) != 0) return LastError();
-  if (const int error = RefuseNonRegular(info)) return error;
-
-  Source in(calls, RetryOnSignal([&] {
-              return calls.Openat(from.dirfd(), from.name(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-            }));
-  if (!in.fd.valid()) return LastError();
-  // The same test on what was opened: the path may have been swapped for a
-  // pipe or device since the look. O_NONBLOCK kept that open from blocking.
-  if (calls.Fstat(in.fd.get(), &info) != 0) return LastError();
-  if (const int error = RefuseNonRegular(info)) return error;
+  Source in(calls, -1);
+  if (const int error = OpenSource(calls, from, in, info)) return error;
   // Remembered: a source wrongly taken for local keeps O_NONBLOCK, and the
   // reads recover from that (see Mover).
   if (!OnLocalFileSystem(calls, in.fd.get(), info.st_dev, remember)) {
@@ -550,6 +557,22 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
         return where;
       },
       progress, cancel);
+}
+
+int CheckReadablePosix(PosixCalls& calls, const std::string& source) {
+  errno = 0;
+  const AtPath from(calls, source);
+  if (from.error() != 0) return from.error();
+  return CheckReadableAtPosix(calls, from.dirfd(), from.name());
+}
+
+int CheckReadableAtPosix(PosixCalls& calls, int folder, const char* name) {
+  errno = 0;
+  struct stat info;
+  Source in(calls, -1);
+  // Closed on the way out, unread; the copy does not look at its source's
+  // close either.
+  return OpenSource(calls, AtName{folder, name}, in, info);
 }
 
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,

@@ -72,4 +72,12 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
                     const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 
+// What CopyFilePosix of `source` would meet on the source's side (see
+// FileSystem::CheckReadable): the copy's own opening of its source, then a
+// close. 0 or the errno value the copy would fail with.
+int CheckReadablePosix(PosixCalls& calls, const std::string& source);
+// The same for `name` relative to the folder descriptor `folder` (AT_FDCWD,
+// or one opened with O_PATH).
+int CheckReadableAtPosix(PosixCalls& calls, int folder, const char* name);
+
 }  // namespace replivo::fs

@@ -46,7 +46,35 @@ int Transfer(Win32Calls& calls, HANDLE in, HANDLE out, std::int64_t size, const 
   }
 }
 
+// The copy's first steps on its source, which CheckReadable takes too: the
+// open for reading, then the tests that it is a file on a disk. 0 with `in`
+// open and `info` its information, or the error.
+int OpenSource(Win32Calls& calls, const std::wstring& from, Handle& in, BY_HANDLE_FILE_INFORMATION& info) {
+  // No write sharing: nobody changes the source while it is copied, and a
+  // source that someone is writing is refused rather than copied half old.
+  in.Reset(calls.Create(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                        FILE_FLAG_SEQUENTIAL_SCAN));
+  if (!in.valid()) return LastError();
+  ::SetLastError(NO_ERROR);
+  const DWORD type = calls.Type(in.get());
+  if (type != FILE_TYPE_DISK) {
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (!calls.GetInformation(in.get(), &info)) return LastError();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+  return 0;
+}
+
 }  // namespace
+
+int CheckReadableWin32(Win32Calls& calls, const std::string& source) {
+  std::wstring from;
+  if (const int error = win32::LongPath(source, from)) return error;
+  Handle in(calls, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  return OpenSource(calls, from, in, info);
+}
 
 int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::string& destination,
                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
@@ -56,20 +84,9 @@ int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::strin
   if (const int error = win32::LongPath(source, from)) return error;
   if (const int error = win32::LongPath(destination, to)) return error;
 
-  // No write sharing: nobody changes the source while it is copied, and a
-  // source that someone is writing is refused rather than copied half old.
-  Handle in(calls, calls.Create(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN));
-  if (!in.valid()) return LastError();
-  ::SetLastError(NO_ERROR);
-  const DWORD type = calls.Type(in.get());
-  if (type != FILE_TYPE_DISK) {
-    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return LastError();
-    return ERROR_INVALID_PARAMETER;
-  }
+  Handle in(calls, INVALID_HANDLE_VALUE);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!calls.GetInformation(in.get(), &info)) return LastError();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+  if (const int error = OpenSource(calls, from, in, info)) return error;
   const auto size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
 
   win32::TempFile out(calls);

@@ -51,4 +51,9 @@ inline constexpr std::size_t kWin32CopyChunk = std::size_t{1} << 20;
 int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::string& destination,
                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
 
+// What CopyFileWin32 of `source` would meet on the source's side (see
+// FileSystem::CheckReadable): the copy's own opening of its source, then a
+// close. 0 or the GetLastError number the copy would fail with.
+int CheckReadableWin32(Win32Calls& calls, const std::string& source);
+
 }  // namespace replivo::fs

@@ -1,5 +1,9 @@
 #include "platform/fs/win32_replace.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/fs/file_system.h"
 #include "platform/fs/win32_io.h"
 #include "platform/fs/win32_path.h"
 
@@ -25,6 +29,55 @@ std::optional<std::string> ReadWholeFileWin32(Win32Calls& calls, const std::stri
     }
     if (got == 0) break;
     contents.append(buffer, got);
+  }
+  return contents;
+}
+
+std::optional<std::string> ReadSmallFileWin32(Win32Calls& calls, const std::string& path, std::size_t limit,
+                                              int& error) {
+  std::wstring wide;
+  if ((error = win32::LongPath(path, wide)) != 0) return std::nullopt;
+  win32::Handle file(calls, calls.Create(wide.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN));
+  if (!file.valid()) {
+    error = win32::LastError();  // ERROR_ACCESS_DENIED (kIsFolderCode) for a folder of that name
+    return std::nullopt;
+  }
+  ::SetLastError(NO_ERROR);
+  const DWORD type = calls.Type(file.get());
+  if (type != FILE_TYPE_DISK) {
+    error = type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR ? win32::LastError() : kNotRegularFileCode;
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!calls.GetInformation(file.get(), &info)) {
+    error = win32::LastError();
+    return std::nullopt;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = kIsFolderCode;
+    return std::nullopt;
+  }
+  if (((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow) > limit) {
+    error = kTooLargeCode;
+    return std::nullopt;
+  }
+  std::string contents;
+  char buffer[16384];
+  while (contents.size() <= limit) {
+    const auto want = static_cast<DWORD>(std::min(sizeof buffer, limit + 1 - contents.size()));
+    DWORD got = 0;
+    if (!calls.Read(file.get(), buffer, want, &got)) {
+      error = win32::LastError();
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(buffer, got);
+  }
+  if (contents.size() > limit) {
+    error = kTooLargeCode;
+    return std::nullopt;
   }
   return contents;
 }

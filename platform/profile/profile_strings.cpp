@@ -3,6 +3,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/profile/code_page.h"
+
 namespace replivo::profile {
 namespace {
 
@@ -10,11 +12,17 @@ std::mutex write_mutex;
 
 }  // namespace
 
+std::optional<std::string> ReadProfileText(const std::string& file, int& error, fs::FileSystem& disk) {
+  std::optional<std::string> bytes = disk.ReadSmallFile(file, kFileLimit, error);
+  if (!bytes) return std::nullopt;
+  return DecodeProfile(*bytes, SettingsCodePage());
+}
+
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view default_value,
                               fs::FileSystem& disk) {
   int error = 0;
-  const std::optional<std::string> contents = disk.ReadWholeFile(file, error);
+  const std::optional<std::string> contents = ReadProfileText(file, error, disk);
   if (contents) {
     if (std::optional<std::string> value = FindValue(*contents, section, key)) return *value;
   }
@@ -29,14 +37,17 @@ bool WriteProfileStrings(const std::string& file, std::string_view section,
     return false;
   };
   int read_error = 0;
-  const std::optional<std::string> old = disk.ReadWholeFile(file, read_error);
+  const std::optional<std::string> old = disk.ReadSmallFile(file, kFileLimit, read_error);
   // A file that exists but cannot be read would lose its other lines.
   if (!old && !fs::IsNotFound(read_error)) return failed(read_error);
-  const std::optional<std::string> updated = WithValues(old.value_or(std::string()), section, entries);
+  const CodePage& code_page = SettingsCodePage();
+  const std::optional<std::string> updated =
+      WithValues(old ? DecodeProfile(*old, code_page) : std::string(), section, entries);
   if (!updated) return failed(fs::kBadNameCode);
-  if (old && *updated == *old) return true;
+  const std::string bytes = EncodeProfile(*updated, code_page);
+  if (old && bytes == *old) return true;
 
-  const int replace_error = disk.ReplaceFile(file, *updated);
+  const int replace_error = disk.ReplaceFile(file, bytes);
   return replace_error == 0 || failed(replace_error);
 }
 

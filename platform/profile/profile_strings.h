@@ -1,5 +1,10 @@
 // Profile strings: one key of one section of an INI file, read with a
-// default and written in place (the file's format: profile_text.h).
+// default and written in place (the file's format: profile_text.h, its
+// bytes: code_page.h, in the settings code page of this system).
+//
+// Only a regular file of at most kFileLimit bytes is read, without waiting
+// for anything (fs::FileSystem::ReadSmallFile): a pipe, a device, a folder
+// or a huge file of that name reads as no file and is never replaced.
 //
 // The disk side is the file-system layer's (ReadWholeFile, ReplaceFile): a
 // write replaces the file in one step, the new contents going into a
@@ -12,6 +17,8 @@
 // that two writers of one file never lose each other's key.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +27,17 @@
 #include "platform/profile/profile_text.h"
 
 namespace replivo::profile {
+
+// The largest settings file that is read: far more than any settings
+// need, far less than would hurt to hold.
+inline constexpr std::size_t kFileLimit = std::size_t{1} << 20;
+
+// The text of `file` (UTF-8, decoded from the settings code page). nullopt,
+// with `error` set, when it cannot be read: IsNotFound(error) when there is
+// no such file, one of the codes of fs::FileSystem::ReadSmallFile when it is
+// no regular file or larger than kFileLimit.
+std::optional<std::string> ReadProfileText(const std::string& file, int& error,
+                                           fs::FileSystem& disk = fs::Default());
 
 // The value of `key` in `section` of `file`, at most kValueLimit bytes of
 // it; `default_value` (cut likewise) when the file, the section or the key
@@ -31,7 +49,7 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 // Writes `entries` into `section` of `file` in one replacement of the file,
 // creating the file, the section and the keys as needed. True when the file
 // now holds them. False, with the file left as it was, when it exists but
-// cannot be read, when a name cannot be stored (profile_text.h), or when
+// cannot be read (ReadProfileText), when a name cannot be stored (profile_text.h), or when
 // writing or renaming fails; `error`, when given, then holds the system's
 // error code of the step that failed (fs::kBadNameCode for a name that
 // cannot be stored). Callers that have nothing to do about a failure may ignore it.

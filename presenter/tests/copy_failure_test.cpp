@@ -15,15 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/testing/temp_folder.h"
 #include "presenter/replivo.h"
 #include "presenter/tests/event_log.h"
-#include "engine/tests/test_tree.h"
 #include "platform/fs/testing/faulty_file_system.h"
 
 namespace replivo {
 namespace {
 
-using test::TempTree;
+using fs::test::TempFolder;
 
 struct FailureCase {
   const char* what;
@@ -35,16 +35,16 @@ class CopyFailure : public ::testing::TestWithParam<std::tuple<FailureCase, bool
 
 TEST_P(CopyFailure, IsReportedAndLeavesTheDestinationAsItWas) {
   const auto& [c, older_copy_exists] = GetParam();
-  TempTree tree;
+  TempFolder tree;
   const std::string source = tree / "src/sub/data.bin";
   const std::string destination = tree / "dest/sub/data.bin";
-  test::WriteFile(source, test::Pattern(256 * 1024, 7));
-  test::SetMtime(source, test::LocalTime(2022, 1, 1));
+  fs::test::WriteFile(source, fs::test::Pattern(256 * 1024, 7));
+  fs::test::SetModificationTime(source, fs::test::LocalTime(2022, 1, 1));
   if (older_copy_exists) {
-    test::WriteFile(destination, "older copy");
-    test::SetMtime(destination, test::LocalTime(2021, 1, 1));
+    fs::test::WriteFile(destination, "older copy");
+    fs::test::SetModificationTime(destination, fs::test::LocalTime(2021, 1, 1));
   }
-  const std::int64_t old_mtime = test::MtimeNs(destination);
+  const std::int64_t old_mtime = fs::test::MtimeNs(destination);
 
   fs::FaultyFileSystem disk;
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -56,11 +56,11 @@ TEST_P(CopyFailure, IsReportedAndLeavesTheDestinationAsItWas) {
   EXPECT_EQ(log.Lines("error"),
             (std::vector<std::string>{"error Error code number: " + std::to_string(c.code) + "  " + source}));
   if (older_copy_exists) {
-    EXPECT_EQ(test::ReadFile(destination), "older copy");
-    EXPECT_EQ(test::MtimeNs(destination), old_mtime);
-    EXPECT_EQ(test::TreeOf(tree / "dest"), (std::vector<std::string>{"sub/data.bin"}));
+    EXPECT_EQ(fs::test::ContentOf(destination), "older copy");
+    EXPECT_EQ(fs::test::MtimeNs(destination), old_mtime);
+    EXPECT_EQ(fs::test::TreeOf(tree / "dest"), (std::vector<std::string>{"sub/data.bin"}));
   } else {
-    EXPECT_EQ(test::TreeOf(tree / "dest", true), (std::vector<std::string>{"sub/"}));
+    EXPECT_EQ(fs::test::TreeOf(tree / "dest", true), (std::vector<std::string>{"sub/"}));
   }
 }
 
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
 // fail at once instead of waiting for a writer. The pass runs on a thread of
 // its own here, so that a copy that blocks fails the test, not the suite.
 TEST(SpecialSourceThreading, ANamedPipeIsReportedAndThePassGoesOn) {
-  TempTree tree;
-  test::WriteFile(tree / "src/a.txt", "a");
-  test::MakeFolders(tree / "src/sub");
+  TempFolder tree;
+  fs::test::WriteFile(tree / "src/a.txt", "a");
+  fs::test::MakeFolders(tree / "src/sub");
   const std::string pipe = tree / "src/sub/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  test::WriteFile(tree / "src/z.txt", "z");
+  fs::test::WriteFile(tree / "src/z.txt", "z");
 
   TReplivo engine(tree / "src", tree / "dest");
   test::EventLog log;
@@ -121,7 +121,7 @@ TEST(SpecialSourceThreading, ANamedPipeIsReportedAndThePassGoesOn) {
 
   EXPECT_EQ(log.Lines("error"),
             (std::vector<std::string>{"error Error code number: " + std::to_string(EINVAL) + "  " + pipe}));
-  EXPECT_EQ(test::TreeOf(tree / "dest", true), (std::vector<std::string>{"a.txt", "sub/", "z.txt"}));
+  EXPECT_EQ(fs::test::TreeOf(tree / "dest", true), (std::vector<std::string>{"a.txt", "sub/", "z.txt"}));
 }
 
 }  // namespace

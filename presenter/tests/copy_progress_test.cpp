@@ -11,13 +11,13 @@
 #include "presenter/tests/event_log.h"
 #include "presenter/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
-using test::TempTree;
-using test::WriteFile;
+using fs::test::TempFolder;
+using fs::test::WriteFile;
 
 struct PercentCase {
   std::int64_t total, copied;
@@ -50,7 +50,7 @@ class Relay : public ::testing::TestWithParam<RelayCase> {};
 
 TEST_P(Relay, TurnsReportsIntoPerCentsAndRunsPendingWorkOnEveryCall) {
   for (const bool application : {true, false}) {
-    TempTree tree;
+    TempFolder tree;
     WriteFile(tree / "src/f", "x");
     test::ScriptedProgressDisk disk;
     disk.reports = GetParam().reports;
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Relay, UnboundEventStillRunsPendingWork) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/f", "x");
   test::ScriptedProgressDisk disk;
   disk.reports = {{4, 1}, {4, 4}};
@@ -96,13 +96,13 @@ TEST(Relay, UnboundEventStillRunsPendingWork) {
 
 // What a real copy reports, file by file.
 std::vector<int> RealCopyPercents(std::size_t size) {
-  TempTree tree;
-  WriteFile(tree / "src/f", test::Pattern(size));
+  TempFolder tree;
+  WriteFile(tree / "src/f", fs::test::Pattern(size));
   TReplivo engine(tree / "src", tree / "dest");
   std::vector<int> percents;
   engine.OnCopyProgress.Bind([&](std::int32_t p) { percents.push_back(p); });
   engine.Run();
-  EXPECT_EQ(test::ReadFile(tree / "dest/f"), test::Pattern(size));
+  EXPECT_EQ(fs::test::ContentOf(tree / "dest/f"), fs::test::Pattern(size));
   return percents;
 }
 

@@ -1,8 +1,9 @@
 // Destinations that are not an ordinary case-sensitive disk: a
-// case-insensitive one (exFAT through FUSE, or a double that folds names),
-// where two source spellings of one name must not land on one file
-// unnoticed; and destinations whose folders cannot be made (read-only, out
-// of inodes), whose copies must say why.
+// case-insensitive one (exFAT through FUSE, ext4 with casefolding), where two
+// source spellings of one name must not land on one file unnoticed; and
+// destinations whose folders cannot be made (read-only, out of inodes),
+// whose copies must say why. (The same through a double that folds names,
+// with threads racing: pass_threading_test.cpp.)
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -19,16 +20,16 @@
 #include "presenter/replivo.h"
 #include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
+using fs::test::ContentOf;
+using fs::test::TempFolder;
+using fs::test::TreeOf;
+using fs::test::WriteFile;
 using test::EventLog;
-using test::ReadFile;
-using test::TempTree;
-using test::TreeOf;
-using test::WriteFile;
 
 // ---- folding ------------------------------------------------------------------------
 
@@ -70,8 +71,8 @@ TEST(Folding, KeysTellFolderAndFoldedName) {
 // folder. `ok()` false (with `why()`) where this machine cannot make it.
 class CaseInsensitiveMount {
  public:
-  CaseInsensitiveMount(const TempTree& tree, bool exfat) : image_(tree / "fs.img"), point_(tree / "mnt") {
-    test::MakeFolders(point_);
+  CaseInsensitiveMount(const TempFolder& tree, bool exfat) : image_(tree / "fs.img"), point_(tree / "mnt") {
+    fs::test::MakeFolders(point_);
     if (::geteuid() != 0 || (exfat && ::access("/dev/fuse", R_OK | W_OK) != 0)) {
       why_ = "needs root (and /dev/fuse for exFAT)";
       return;
@@ -87,7 +88,7 @@ class CaseInsensitiveMount {
       why_ = "no loop device";
       return;
     }
-    device_ = ReadFile(device_file);
+    device_ = ContentOf(device_file);
     while (!device_.empty() && device_.back() == '\n') device_.pop_back();
     const std::string mount = exfat ? "mount.exfat-fuse '" + device_ + "' '" + point_ + "'"
                                     : "mount -t ext4 '" + device_ + "' '" + point_ + "'";
@@ -97,7 +98,7 @@ class CaseInsensitiveMount {
       return;
     }
     mounted_ = true;
-    test::MakeFolders(point_ + "/dest");
+    fs::test::MakeFolders(point_ + "/dest");
     if (!exfat && !Run("chattr +F '" + point_ + "/dest'")) {
       why_ = "chattr +F failed";
       mounted_ = false;
@@ -121,7 +122,7 @@ class CaseInsensitiveMount {
 
 // The source names: spellings of one name in walk (byte) order, with a
 // name of its own between them, in the root and in a sub-folder.
-void MakeSpellings(const TempTree& tree) {
+void MakeSpellings(const TempFolder& tree) {
   WriteFile(tree / "src/REPORT.DOC", "first");
   WriteFile(tree / "src/Report.doc", "second");
   WriteFile(tree / "src/other.txt", "other");
@@ -132,7 +133,7 @@ void MakeSpellings(const TempTree& tree) {
 
 std::vector<std::string> Errors(const EventLog& log) { return log.Lines("error"); }
 
-std::vector<std::string> Collisions(const TempTree& tree) {
+std::vector<std::string> Collisions(const TempFolder& tree) {
   const std::string code = "error Error code number: " + std::to_string(EEXIST) + "  ";
   return {code + (tree / "src/Report.doc"), code + (tree / "src/report.doc"), code + (tree / "src/sub/Ärger.txt")};
 }
@@ -141,13 +142,13 @@ class CaseInsensitiveFileSystemThreading : public ::testing::TestWithParam<std::
 
 TEST_P(CaseInsensitiveFileSystemThreading, KeepsTheFirstSpellingInWalkOrderAndNamesTheOthers) {
   const auto [is_exfat, threads] = GetParam();
-  TempTree tree;
+  TempFolder tree;
   CaseInsensitiveMount exfat(tree, is_exfat);
   if (!exfat.ok()) GTEST_SKIP() << "no case-insensitive file system here: " << exfat.why();
   MakeSpellings(tree);
   // A file there before the run, in another spelling: an ordinary update.
   WriteFile(exfat.path() + "/dest/OTHER.TXT", "old");
-  test::SetMtime(exfat.path() + "/dest/OTHER.TXT", test::LocalTime(2001, 1, 1));
+  fs::test::SetModificationTime(exfat.path() + "/dest/OTHER.TXT", fs::test::LocalTime(2001, 1, 1));
 
   test::SortedDisk disk;
   EventLog log;
@@ -167,64 +168,9 @@ TEST_P(CaseInsensitiveFileSystemThreading, KeepsTheFirstSpellingInWalkOrderAndNa
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"other.txt", "report.doc", "sub/ärger.txt"}));
-  EXPECT_EQ(ReadFile(exfat.path() + "/dest/REPORT.DOC"), "first");
-  EXPECT_EQ(ReadFile(exfat.path() + "/dest/sub/ÄRGER.txt"), "first");
-  EXPECT_EQ(ReadFile(exfat.path() + "/dest/other.txt"), "other");
-}
-
-class CaseInsensitiveThreading : public ::testing::TestWithParam<int> {};
-
-TEST_P(CaseInsensitiveThreading, ThroughAFoldingDoubleTheFirstSpellingStaysHoweverTheThreadsRace) {
-  TempTree tree;
-  MakeSpellings(tree);
-  // Many names of three spellings each, in one folder of several runs, so
-  // that the spellings of one name fall to different threads.
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    WriteFile(tree / ("src/many/N" + n + ".TXT"), "first " + n);
-    WriteFile(tree / ("src/many/n" + n + ".Txt"), "second " + n);
-    WriteFile(tree / ("src/many/n" + n + ".txt"), "third " + n);
-  }
-  test::FoldingDisk disk(tree / "dest");
-  EventLog log;
-  {
-    TReplivo engine(tree / "src", tree / "dest", disk);
-    engine.PassThreads = GetParam();
-    log.Bind(engine);
-    engine.Run();
-    engine.OnError.Clear();
-  }
-  const std::vector<std::string> errors = Errors(log);
-  ASSERT_EQ(errors.size(), 3u + 400u);
-  for (const std::string& collision : Collisions(tree)) {
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), collision), 1) << collision;
-  }
-  EXPECT_EQ(TreeOf(tree / "dest").size(), 203u) << "one file a name";
-  EXPECT_EQ(ReadFile(tree / "dest/REPORT.DOC"), "first");
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    EXPECT_EQ(ReadFile(tree / ("dest/many/N" + n + ".TXT")), "first " + n);
-    const std::string code = "error Error code number: " + std::to_string(EEXIST) + "  ";
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), code + (tree / ("src/many/n" + n + ".Txt"))), 1);
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), code + (tree / ("src/many/n" + n + ".txt"))), 1);
-  }
-}
-
-TEST_P(CaseInsensitiveThreading, ACaseSensitiveDestinationTakesEverySpelling) {
-  TempTree tree;
-  MakeSpellings(tree);
-  test::SortedDisk disk;
-  EventLog log;
-  {
-    TReplivo engine(tree / "src", tree / "dest", disk);
-    engine.PassThreads = GetParam();
-    log.Bind(engine);
-    engine.Run();
-    engine.OnError.Clear();
-  }
-  EXPECT_TRUE(Errors(log).empty());
-  EXPECT_EQ(TreeOf(tree / "dest"), TreeOf(tree / "src"));
-  EXPECT_EQ(ReadFile(tree / "dest/report.doc"), "third");
+  EXPECT_EQ(ContentOf(exfat.path() + "/dest/REPORT.DOC"), "first");
+  EXPECT_EQ(ContentOf(exfat.path() + "/dest/sub/ÄRGER.txt"), "first");
+  EXPECT_EQ(ContentOf(exfat.path() + "/dest/other.txt"), "other");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CaseInsensitiveFileSystemThreading,
@@ -233,9 +179,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CaseInsensitiveFileSystemThreading,
                            return std::string(std::get<0>(info.param) ? "exfat_" : "ext4_casefold_") +
                                   std::to_string(std::get<1>(info.param)) + "_threads";
                          });
-
-INSTANTIATE_TEST_SUITE_P(Threads, CaseInsensitiveThreading, ::testing::Values(1, 2, 8),
-                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
 
 // ---- folders that cannot be made ------------------------------------------------------------
 
@@ -248,11 +191,11 @@ struct FolderCase {
 class UnmakeableFolder : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(UnmakeableFolder, FailsItsCopiesWithTheFoldersOwnError) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/sub/b.txt", "b");
   WriteFile(tree / "src/sub/deeper/c.txt", "c");
-  test::MakeFolders(tree / "dest");
+  fs::test::MakeFolders(tree / "dest");
   if (::mount("tmpfs", (tree / "dest").c_str(), "tmpfs", 0, GetParam().mount_options) != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
   }
@@ -282,18 +225,18 @@ INSTANTIATE_TEST_SUITE_P(FileSystems, UnmakeableFolder,
 // ---- a dry run -------------------------------------------------------------------------------
 
 TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/new.txt", "new");
   WriteFile(tree / "src/older.txt", "newer");
   WriteFile(tree / "src/current.txt", "current");
   WriteFile(tree / "src/sub/deeper/new-too.txt", "12345");
-  test::SetMtime(tree / "src/older.txt", test::LocalTime(2022, 1, 1));
-  test::SetMtime(tree / "src/current.txt", test::LocalTime(2022, 1, 1));
+  fs::test::SetModificationTime(tree / "src/older.txt", fs::test::LocalTime(2022, 1, 1));
+  fs::test::SetModificationTime(tree / "src/current.txt", fs::test::LocalTime(2022, 1, 1));
   for (const std::string dest : {"dry", "real"}) {
     WriteFile(tree / (dest + "/older.txt"), "old");
-    test::SetMtime(tree / (dest + "/older.txt"), test::LocalTime(2021, 1, 1));
+    fs::test::SetModificationTime(tree / (dest + "/older.txt"), fs::test::LocalTime(2021, 1, 1));
     WriteFile(tree / (dest + "/current.txt"), "kept");
-    test::SetMtime(tree / (dest + "/current.txt"), test::LocalTime(2022, 1, 1));
+    fs::test::SetModificationTime(tree / (dest + "/current.txt"), fs::test::LocalTime(2022, 1, 1));
   }
   const auto run = [&](const std::string& dest, bool dry) {
     TReplivo::Options options;
@@ -304,7 +247,7 @@ TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
     engine.OnFileNames.Bind([&](const std::string& text) { lines.push_back(text); });
     engine.OnError.Bind([&](const std::string& text) { lines.push_back("error " + text); });
     engine.OnCopied.Bind([&](const std::string& source, bool replaced, std::int64_t size) {
-      lines.push_back("copied " + source.substr(tree.root().size()) + (replaced ? " replaced " : " new ") +
+      lines.push_back("copied " + source.substr(tree.path().size()) + (replaced ? " replaced " : " new ") +
                       std::to_string(size));
     });
     engine.Run();
@@ -313,7 +256,7 @@ TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
   };
   const std::vector<std::string> dry = run("dry", true);
   EXPECT_EQ(TreeOf(tree / "dry", true), (std::vector<std::string>{"current.txt", "older.txt"}));
-  EXPECT_EQ(ReadFile(tree / "dry/older.txt"), "old");
+  EXPECT_EQ(ContentOf(tree / "dry/older.txt"), "old");
   const std::vector<std::string> copied = {"copied /src/new.txt new 3", "copied /src/older.txt replaced 5",
                                            "copied /src/sub/deeper/new-too.txt new 5"};
   std::vector<std::string> dry_copied;
@@ -322,13 +265,13 @@ TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
   }
   EXPECT_EQ(dry_copied, copied);
   EXPECT_EQ(run("real", false), dry) << "the same events as the run itself";
-  EXPECT_EQ(ReadFile(tree / "real/sub/deeper/new-too.txt"), "12345");
+  EXPECT_EQ(ContentOf(tree / "real/sub/deeper/new-too.txt"), "12345");
 
   TReplivo::Options options;
   options.dry_run = true;
   TReplivo engine(tree / "src", tree / "no-root", fs::Default(), host::Current(), options);
   engine.Run();
-  EXPECT_FALSE(test::Exists(tree / "no-root"));
+  EXPECT_FALSE(fs::test::Exists(tree / "no-root"));
 }
 
 }  // namespace

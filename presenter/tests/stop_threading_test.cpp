@@ -13,13 +13,13 @@
 #include "presenter/replivo.h"
 #include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempTree;
+using fs::test::TempFolder;
 
 // The real copy, held after its first chunk until the engine is stopped, so
 // the stop lands mid-copy on every machine, however fast.
@@ -49,16 +49,16 @@ class StopThreading : public ::testing::TestWithParam<bool> {};
 
 TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
   const bool older_copy_exists = GetParam();
-  TempTree tree;
+  TempFolder tree;
   const std::string big = tree / "src/a-big.bin";
-  test::WriteFile(big, test::Pattern(24u << 20, 3));  // three chunks of the real copy
-  test::WriteFile(tree / "src/b-after.txt", "b");
-  test::SetMtime(big, test::LocalTime(2023, 5, 5));
+  fs::test::WriteFile(big, fs::test::Pattern(24u << 20, 3));  // three chunks of the real copy
+  fs::test::WriteFile(tree / "src/b-after.txt", "b");
+  fs::test::SetModificationTime(big, fs::test::LocalTime(2023, 5, 5));
   if (older_copy_exists) {
-    test::WriteFile(tree / "dest/a-big.bin", "older copy");
-    test::SetMtime(tree / "dest/a-big.bin", test::LocalTime(2020, 5, 5));
+    fs::test::WriteFile(tree / "dest/a-big.bin", "older copy");
+    fs::test::SetModificationTime(tree / "dest/a-big.bin", fs::test::LocalTime(2020, 5, 5));
   }
-  const std::int64_t old_mtime = test::MtimeNs(tree / "dest/a-big.bin");
+  const std::int64_t old_mtime = fs::test::MtimeNs(tree / "dest/a-big.bin");
 
   HeldCopyDisk disk;
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -87,11 +87,11 @@ TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
 
   // b-after.txt was never started, and nothing partial stands anywhere.
   if (older_copy_exists) {
-    EXPECT_EQ(test::TreeOf(tree / "dest"), (std::vector<std::string>{"a-big.bin"}));
-    EXPECT_EQ(test::ReadFile(tree / "dest/a-big.bin"), "older copy");
-    EXPECT_EQ(test::MtimeNs(tree / "dest/a-big.bin"), old_mtime);
+    EXPECT_EQ(fs::test::TreeOf(tree / "dest"), (std::vector<std::string>{"a-big.bin"}));
+    EXPECT_EQ(fs::test::ContentOf(tree / "dest/a-big.bin"), "older copy");
+    EXPECT_EQ(fs::test::MtimeNs(tree / "dest/a-big.bin"), old_mtime);
   } else {
-    EXPECT_TRUE(test::TreeOf(tree / "dest").empty());
+    EXPECT_TRUE(fs::test::TreeOf(tree / "dest").empty());
   }
 }
 

@@ -15,17 +15,17 @@
 #include "presenter/tests/event_log.h"
 #include "presenter/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
-#include "engine/tests/test_tree.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
 namespace {
 
+using fs::test::ContentOf;
+using fs::test::LocalTime;
+using fs::test::TempFolder;
+using fs::test::TreeOf;
+using fs::test::WriteFile;
 using test::EventLog;
-using test::LocalTime;
-using test::ReadFile;
-using test::TempTree;
-using test::TreeOf;
-using test::WriteFile;
 
 std::string Name(int i) {
   char name[16];
@@ -34,8 +34,8 @@ std::string Name(int i) {
 }
 
 TEST(UpdatePass, EmptySourceFiresOnlyStartAndTheEndEvents) {
-  TempTree tree;
-  test::MakeFolders(tree / "src");
+  TempFolder tree;
+  fs::test::MakeFolders(tree / "src");
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
@@ -44,7 +44,7 @@ TEST(UpdatePass, EmptySourceFiresOnlyStartAndTheEndEvents) {
 }
 
 TEST(UpdatePass, AfterStopHandlesNoFile) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
@@ -56,13 +56,13 @@ TEST(UpdatePass, AfterStopHandlesNoFile) {
 }
 
 TEST(UpdatePass, CopiesNewFilesCreatesFoldersAndLeavesDestinationOnlyFilesAlone) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/sub/deeper/b.txt", "b");
-  test::MakeFolders(tree / "src/empty");
+  fs::test::MakeFolders(tree / "src/empty");
   WriteFile(tree / "dest/mine.txt", "mine");
   WriteFile(tree / "dest/sub/mine-too.txt", "mine too");
-  test::SetMtime(tree / "src/a.txt", LocalTime(2019, 1, 2, 3, 4, 5), 123456789);
+  fs::test::SetModificationTime(tree / "src/a.txt", LocalTime(2019, 1, 2, 3, 4, 5), 123456789);
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
@@ -70,9 +70,9 @@ TEST(UpdatePass, CopiesNewFilesCreatesFoldersAndLeavesDestinationOnlyFilesAlone)
   EXPECT_TRUE(log.Lines("error").empty());
   EXPECT_EQ(TreeOf(tree / "dest"),
             (std::vector<std::string>{"a.txt", "mine.txt", "sub/deeper/b.txt", "sub/mine-too.txt"}));
-  EXPECT_EQ(ReadFile(tree / "dest/sub/deeper/b.txt"), "b");
-  EXPECT_EQ(ReadFile(tree / "dest/mine.txt"), "mine");
-  EXPECT_EQ(test::MtimeNs(tree / "dest/a.txt"), test::MtimeNs(tree / "src/a.txt"));
+  EXPECT_EQ(ContentOf(tree / "dest/sub/deeper/b.txt"), "b");
+  EXPECT_EQ(ContentOf(tree / "dest/mine.txt"), "mine");
+  EXPECT_EQ(fs::test::MtimeNs(tree / "dest/a.txt"), fs::test::MtimeNs(tree / "src/a.txt"));
 }
 
 // ---- the newer-than decision ----------------------------------------------
@@ -96,21 +96,21 @@ class NewerThan : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(NewerThan, CopiesOnlyWhenTheSourceIsInALaterTwoSecondSlot) {
   const DecisionCase& c = GetParam();
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/f.txt", "new");
-  test::SetMtime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds);
+  fs::test::SetModificationTime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds);
   if (c.destination) {
     WriteFile(tree / "dest/f.txt", "old");
-    test::SetMtime(tree / "dest/f.txt", c.destination->seconds, c.destination->nanoseconds);
+    fs::test::SetModificationTime(tree / "dest/f.txt", c.destination->seconds, c.destination->nanoseconds);
   }
   TReplivo engine(tree / "src", tree / "dest");
   EventLog log;
   log.Bind(engine);
   engine.Run();
   EXPECT_TRUE(log.Lines("error").empty());
-  EXPECT_EQ(ReadFile(tree / "dest/f.txt"), c.copied ? "new" : "old");
+  EXPECT_EQ(ContentOf(tree / "dest/f.txt"), c.copied ? "new" : "old");
   if (c.copied) {
-    EXPECT_EQ(test::MtimeNs(tree / "dest/f.txt"), test::MtimeNs(tree / "src/f.txt"));
+    EXPECT_EQ(fs::test::MtimeNs(tree / "dest/f.txt"), fs::test::MtimeNs(tree / "src/f.txt"));
   }
 }
 
@@ -132,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   TReplivo engine(tree / "src/", tree / "dest/");
   engine.NameWidth = 100000;
   EventLog log;
   log.Bind(engine);
   engine.Run();
-  EXPECT_EQ(ReadFile(tree / "dest/sub/a.txt"), "a");
+  EXPECT_EQ(ContentOf(tree / "dest/sub/a.txt"), "a");
   EXPECT_EQ(log.Lines("file-names"),
             (std::vector<std::string>{"file-names From - " + (tree / "src/sub/a.txt") + "\r\nTo - " +
                                           (tree / "dest/sub/a.txt"),
@@ -148,40 +148,52 @@ TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
 
 // ---- from/to text and the measuring context --------------------------------------
 
-TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
-  TempTree tree;
+// NameWidth in characters (no measuring context: the command's
+// --name-width) is each path's own; in pixels (the window's label) it is the
+// line's, the prefix included.
+TEST(UpdatePass, FromToTextShortensEachPathToItsWidth) {
+  TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   const std::string src = tree / "src/sub/a.txt";
   const std::string dst = tree / "d/sub/a.txt";
   struct WidthCase {
+    int pixels_per_character;
     int width;
     std::string text;
   };
   const std::vector<WidthCase> cases = {
-      {100000, "From - " + src + "\r\nTo - " + dst},
-      {0, "From - a.txt\r\nTo - a.txt"},
+      {0, 100000, "From - " + src + "\r\nTo - " + dst},
+      {0, 0, "From - a.txt\r\nTo - a.txt"},
+      {1, 100000, "From - " + src + "\r\nTo - " + dst},
       // Each path on its own, the prefixes not counted: "/.../d/sub/a.txt"
       // is 16 characters wide, "/.../src/sub/a.txt" 18.
-      {16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {0, 16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      // Each line with its prefix (and a pixel for rounding): at 23 the
+      // source loses a folder more than the destination, whose "To - " is
+      // shorter; at 20 both lose one more.
+      {1, 23, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {1, 20, "From - /.../a.txt\r\nTo - /.../sub/a.txt"},
   };
   // The shortened spelling above is the POSIX one (a path rooted at "/").
-  const std::size_t count = fs::test::kWindows ? 2 : cases.size();
+  const std::size_t count = fs::test::kWindows ? 3 : cases.size();
   for (std::size_t i = 0; i < count; ++i) {
     const WidthCase& c = cases[i];
-    TReplivo engine(tree / "src", tree / "d");
+    test::FakeHost host;
+    host.pixels_per_character = c.pixels_per_character;
+    TReplivo engine(tree / "src", tree / "d", fs::Default(), host);
     engine.NameWidth = c.width;
     EventLog log;
     log.Bind(engine);
     engine.Run();
     EXPECT_EQ(log.Lines("file-names"), (std::vector<std::string>{"file-names " + c.text, "file-names "}))
-        << "width " << c.width;
+        << "width " << c.width << ", pixels per character " << c.pixels_per_character;
   }
 }
 
 // The from/to texts are made on the threads of the pass, each with a
 // measuring context of its own that is used and let go on that thread only.
 TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
-  TempTree tree;
+  TempFolder tree;
   for (int i = 0; i < 300; ++i) {
     WriteFile(tree / ("src/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"), "x");
   }
@@ -194,7 +206,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
     host.measurers_created.store(0);
     host.measurers_moved.store(0);
     TReplivo engine(tree / "src", tree / ("dest" + std::to_string(threads)), disk, host);
-    engine.NameWidth = 50;  // five characters
+    engine.NameWidth = 121;  // "From - " (70 pixels), a pixel for rounding, five characters
     engine.PassThreads = threads;
     EventLog log;
     log.Bind(engine);
@@ -218,7 +230,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
 
 // The stream of one pass with every file-names line replaced by "file".
 std::vector<std::string> ProgressStream(int count) {
-  TempTree tree;
+  TempFolder tree;
   for (int i = 0; i < count; ++i) WriteFile(tree / ("src/" + Name(i)), "");
   test::SortedDisk disk;
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -315,14 +327,14 @@ TEST(ErrorLines, HoldCodeTwoSpacesAndTheFullPath) {
 }
 
 TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
-  TempTree tree;
+  TempFolder tree;
   const std::string deep = "src/" + std::string(200, 'd') + "/";
   WriteFile(tree / (deep + "a-new.txt"), "a");
   WriteFile(tree / (deep + "b-older.txt"), "b new");
   WriteFile(tree / (deep + "c-fine.txt"), "c");
   WriteFile(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), "b old");
-  test::SetMtime(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), kBase);
-  test::SetMtime(tree / (deep + "b-older.txt"), kBase + 60);
+  fs::test::SetModificationTime(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), kBase);
+  fs::test::SetModificationTime(tree / (deep + "b-older.txt"), kBase + 60);
   test::FailingDisk disk;
   disk.copy_failures = {{"a-new.txt", ENOSPC}, {"b-older.txt", EIO}};
   TReplivo engine(tree / "src", tree / "dest", disk);
@@ -333,8 +345,8 @@ TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
                                     "error Error code number: 28  " + (tree / (deep + "a-new.txt")),
                                     "error Error code number: 5  " + (tree / (deep + "b-older.txt")),
                                 }));
-  EXPECT_EQ(ReadFile(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt")), "b old");
-  EXPECT_EQ(ReadFile(tree / ("dest/" + std::string(200, 'd') + "/c-fine.txt")), "c");
+  EXPECT_EQ(ContentOf(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt")), "b old");
+  EXPECT_EQ(ContentOf(tree / ("dest/" + std::string(200, 'd') + "/c-fine.txt")), "c");
   // Each error line follows its own file's from/to text.
   const std::vector<std::string> lines = log.Lines();
   const auto error = std::find(lines.begin(), lines.end(), log.Lines("error")[0]);
@@ -343,7 +355,7 @@ TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
 }
 
 TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/blocked/b.txt", "b");
   test::FailingDisk disk;
@@ -359,7 +371,7 @@ TEST(UpdatePass, DestinationFolderThatCannotBeCreatedFailsItsCopies) {
 }
 
 TEST(UpdatePass, DestinationThatIsAFolderIsReportedAndKept) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "dest/a.txt/inside.txt", "i");
   TReplivo engine(tree / "src", tree / "dest");
@@ -371,16 +383,16 @@ TEST(UpdatePass, DestinationThatIsAFolderIsReportedAndKept) {
   EXPECT_TRUE(errors[0].starts_with("error Error code number: ")) << errors[0];
   EXPECT_TRUE(errors[0].ends_with("  " + (tree / "src/a.txt"))) << errors[0];
   EXPECT_NE(errors[0], "error Error code number: 0  " + (tree / "src/a.txt"));
-  EXPECT_EQ(ReadFile(tree / "dest/a.txt/inside.txt"), "i");
+  EXPECT_EQ(ContentOf(tree / "dest/a.txt/inside.txt"), "i");
   EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"a.txt/inside.txt"})) << "nothing left beside it";
 }
 
 TEST(UpdatePass, SourceGoneSinceTheWalk) {
-  TempTree tree;
+  TempFolder tree;
   WriteFile(tree / "src/has-copy.txt", "new");
   WriteFile(tree / "src/no-copy.txt", "new");
   WriteFile(tree / "dest/has-copy.txt", "old");
-  test::SetMtime(tree / "dest/has-copy.txt", kBase);
+  fs::test::SetModificationTime(tree / "dest/has-copy.txt", kBase);
   TReplivo engine(tree / "src", tree / "dest");
   std::remove((tree / "src/has-copy.txt").c_str());
   std::remove((tree / "src/no-copy.txt").c_str());
@@ -391,12 +403,58 @@ TEST(UpdatePass, SourceGoneSinceTheWalk) {
   // one the copy fails and says so.
   EXPECT_EQ(log.Lines("error"), (std::vector<std::string>{"error Error code number: " + std::to_string(ENOENT) +
                                                           "  " + (tree / "src/no-copy.txt")}));
-  EXPECT_EQ(ReadFile(tree / "dest/has-copy.txt"), "old");
+  EXPECT_EQ(ContentOf(tree / "dest/has-copy.txt"), "old");
+}
+
+// A dry run meets what the run meets, in the run's order: a file where a
+// destination folder should be before the source, the source before a folder
+// in the destination's place. It reports each as the run does and lists only
+// the files the run copies.
+TEST(UpdatePass, ADryRunFailsWhereTheRunFailsAndWritesNothing) {
+  TempFolder tree;
+  for (const std::string dest : {"dry", "real"}) {
+    WriteFile(tree / (dest + "/c.txt/inside.txt"), "a folder where c.txt goes");
+    WriteFile(tree / (dest + "/d"), "a file where the folder d goes");
+  }
+  for (const std::string name : {"a.txt", "b.txt", "c.txt", "d/e.txt", "f.txt"}) WriteFile(tree / ("src/" + name), name);
+  constexpr int kUnreadable = 13, kOtherUnreadable = 1920;
+  const auto run = [&](const std::string& dest, bool dry) {
+    test::FailingDisk disk;
+    disk.unreadable = {{"a.txt", kUnreadable}, {"c.txt", kOtherUnreadable}, {"e.txt", kUnreadable}};
+    TReplivo::Options options;
+    options.dry_run = dry;
+    TReplivo engine(tree / "src", tree / dest, disk, host::Current(), options);
+    EventLog log;
+    log.Bind(engine);
+    engine.OnCopied.Bind(
+        [&](const std::string& source, bool, std::int64_t) { log.Add("copied " + source.substr(tree.path().size())); });
+    engine.Run();
+    engine.OnError.Clear();
+    std::vector<std::string> lines = log.Lines("error");
+    for (const std::string& line : log.Lines("copied")) lines.push_back(line);
+    return lines;
+  };
+  const fs::test::FolderState before = fs::test::SnapshotOf(tree / "dry");
+  const std::vector<std::string> dry = run("dry", true);
+  EXPECT_EQ(fs::test::SnapshotOf(tree / "dry"), before);
+  EXPECT_EQ(TreeOf(tree / "dry"), (std::vector<std::string>{"c.txt/inside.txt", "d"}));
+  const auto error = [&](int code, const std::string& name) {
+    return "error Error code number: " + std::to_string(code) + "  " + (tree / ("src/" + name));
+  };
+  EXPECT_EQ(dry, (std::vector<std::string>{
+                     error(kUnreadable, "a.txt"),
+                     error(kOtherUnreadable, "c.txt"),
+                     error(fs::kNotFolderCode, "d/e.txt"),
+                     "copied " + (tree / "src/b.txt").substr(tree.path().size()),
+                     "copied " + (tree / "src/f.txt").substr(tree.path().size()),
+                 }));
+  EXPECT_EQ(run("real", false), dry) << "the run's own error lines and copies";
+  EXPECT_EQ(ContentOf(tree / "real/f.txt"), "f.txt");
 }
 
 TEST(Destruction, FiresOneEmptyErrorWhenAssigned) {
-  TempTree tree;
-  test::MakeFolders(tree / "src");
+  TempFolder tree;
+  fs::test::MakeFolders(tree / "src");
   std::vector<std::string> errors;
   {
     TReplivo engine(tree / "src", tree / "dest");

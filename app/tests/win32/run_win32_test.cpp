@@ -4,9 +4,13 @@
 // error list, an accepted close that saves the folders beside the program.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
-#include "app/tests/gated_disk.h"
+// Before <windows.h> (through the fixture), whose CopyFile and ReplaceFile
+// macros would rename the verbs of the file-system headers it reads first.
+#include "platform/fs/testing/gated_file_system.h"
+
 #include "app/tests/win32/scheme_fixture_win32.h"
 #include "element/replivo_element_testing.h"
 #include "platform/fs/file_system.h"
@@ -27,6 +31,12 @@ class WholeRunWin32Threading : public SchemeTest {
     ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
   }
+  // What typing does: the box's text selected, then each character.
+  static void TypeOver(HWND edit, const std::string& text) {
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    ::SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+    for (const wchar_t c : ui::win32::Wide(text)) ::SendMessageW(edit, WM_CHAR, c, 0);
+  }
   static std::string CountsText(int source, int dest) {
     return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
   }
@@ -36,7 +46,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   const std::string source = folder_.MakeFolder("src");
   const std::string dest = folder_.MakeFolder("dst");
   folder_.WriteLarge("src/big.bin", 12u << 20);
-  GatedDisk disk;
+  fs::test::GatedFileSystem disk;
   disk.CloseCopyGate();
   Build();
   THIReplivoTesting::UseFileSystem(*Scheme().Updater, disk);
@@ -98,6 +108,39 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   EXPECT_NE(settings.find("[path]"), std::string::npos) << settings;
   EXPECT_NE(settings.find("sourse=" + source), std::string::npos) << settings;
   EXPECT_NE(settings.find("dest=" + dest), std::string::npos) << settings;
+  Destroy();
+}
+
+// The folders typed over the picked ones are the ones copied and saved.
+TEST_F(WholeRunWin32Threading, TypedFoldersAreTheOnesCopiedAndSaved) {
+  const std::string picked_source = folder_.MakeFolder("src");
+  const std::string picked_dest = folder_.MakeFolder("dst");
+  folder_.Write("src/picked.txt", "picked");
+  const std::string typed_source = folder_.MakeFolder("Источник набран");
+  folder_.Write("Источник набран/typed.txt", "typed");
+  const std::string typed_dest = folder_.Path("usb2");
+  BuildAndStart();
+  TClassMainForm_5A05D00& s = Scheme();
+  dialog_.Answer(picked_source);
+  Click(BrowseButtonOf(s.SourceEdit->Box()));
+  dialog_.Answer(picked_dest);
+  Click(BrowseButtonOf(s.DestEdit->Box()));
+  TypeOver(EditOf(s.SourceEdit->Box()), typed_source);
+  TypeOver(EditOf(s.DestEdit->Box()), typed_dest);
+  ASSERT_EQ(WindowText(EditOf(s.DestEdit->Box())), typed_dest);
+
+  ::SendMessageW(WindowOf(*s.CopyButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
+  ui::win32::HandlePendingMessages();
+  EXPECT_EQ(WindowText(WindowOf(*s.ErrorMemo)), "");
+  EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
+  EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
+
+  ::SendMessageW(WindowOf(*s.MainForm), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(SettingsExist());
+  const std::string settings = Settings();
+  EXPECT_NE(settings.find("sourse=" + typed_source), std::string::npos) << settings;
+  EXPECT_NE(settings.find("dest=" + typed_dest), std::string::npos) << settings;
   Destroy();
 }
 

@@ -1,13 +1,15 @@
 #include "platform/elements/gvar_container.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>  // program_invocation_name
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +94,17 @@ TEST_F(SettingsStore, LoadSetsStringsWithoutFiringTheVariablesOutputs) {
 
 TEST_F(SettingsStore, MissingFileLoadsEmptyStringsAndCreatesNoFile) {
   variables::Set("sourse", TData::String("/stale"));
+  ::testing::internal::CaptureStderr();
   Load();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no file is nothing to tell";
   EXPECT_EQ(variables::Get("sourse").kind, kDataString) << "a string, also when empty";
   EXPECT_EQ(ToText(variables::Get("sourse")), "");
   EXPECT_EQ(variables::Get("dest").kind, kDataString);
   EXPECT_TRUE(program_.Names().empty());
+
+  variables::Set("sourse", TData::String("/photos"));
+  Save();
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/photos\ndest=\n") << "made at the close";
 }
 
 TEST_F(SettingsStore, SaveWritesTheVariablesAsTextAndKeepsTheRestOfTheFile) {
@@ -165,6 +173,78 @@ TEST_F(SettingsStore, KeysAreTheNamesAsTheListSpellsThem) {
   Save();
   EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nSourse=/a\nDEST=/b\n");
   EXPECT_EQ(store_.Names(), (std::vector<std::string>{"Sourse", "DEST"}));
+}
+
+// What may stand where the settings file should be. None of it is read
+// (nor waited for), each says why in one line, and none is replaced at
+// close: the pipe may be someone's, the large file the user's own.
+TEST_F(SettingsStore, WhatIsNoSmallRegularFileLoadsEmptyIsToldAndIsNotReplaced) {
+  const std::string file = SettingsFile();
+  const std::string big = "[path]\nsourse=/big\n" + std::string(2 << 20, ';');
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); }, "not a regular file"},
+      {"a 2 MiB file", [&] { WriteBytes(file, big); }, "larger than 1 MiB"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, std::strerror(EISDIR)},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    const std::filesystem::file_status before = std::filesystem::symlink_status(file);
+    variables::Set("sourse", TData::String("/stale"));
+
+    ::testing::internal::CaptureStderr();
+    Load();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "replivo: the settings file " + file + " is not read (" + c.reason +
+                  "); the settings start empty and the file is left as it is\n")
+        << c.name;
+    EXPECT_EQ(variables::Get("sourse").kind, kDataString) << c.name;
+    EXPECT_EQ(ToText(variables::Get("sourse")), "") << c.name;
+    EXPECT_EQ(ToText(variables::Get("dest")), "") << c.name;
+
+    variables::Set("sourse", TData::String("/photos"));
+    ::testing::internal::CaptureStderr();
+    Save();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name << ": told once, at the load";
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), before.type()) << c.name;
+    if (before.type() == std::filesystem::file_type::regular) {
+      EXPECT_EQ(ReadBytes(file), big) << c.name;
+    }
+    if (before.type() == std::filesystem::file_type::symlink) {
+      EXPECT_EQ(std::filesystem::read_symlink(file), "/dev/zero") << c.name;
+    }
+    EXPECT_EQ(program_.Names(), std::vector<std::string>{"Setings.ini"}) << c.name << ": nothing beside it";
+  }
+
+  // Once it is a plain file again, the next start reads it and the close
+  // replaces it.
+  std::filesystem::remove_all(file);
+  WriteBytes(file, "[path]\nsourse=/again\n");
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/again");
+  variables::Set("dest", TData::String("/backup"));
+  Save();
+  EXPECT_EQ(ReadBytes(file), "[path]\nsourse=/again\ndest=/backup\n");
+}
+
+// Settings are UTF-8 here, as the names of the files: bytes in and out as
+// they are, with no mark added, and bytes of some other code page kept too.
+TEST_F(SettingsStore, ValuesAreKeptAsTheirBytes) {
+  const std::string photo = "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";  // "/Фото"
+  const std::string chinese = "/\xE7\x85\xA7\xE7\x89\x87";        // "/照片"
+  variables::Set("sourse", TData::String(photo));
+  variables::Set("dest", TData::String(chinese));
+  Save();
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=" + photo + "\ndest=" + chinese + "\n");
+
+  WriteBytes(SettingsFile(), "[path]\nsourse=/\xD4\xEE\xF2\xEE\n");  // "/Фото" in code page 1251
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/\xD4\xEE\xF2\xEE");
 }
 
 // A disk whose temporary file cannot be written, as on a full disk.

@@ -213,4 +213,19 @@ int FaultyPosixCalls::Dup(int fd) {
   return PosixCalls::Dup(fd);
 }
 
+int FaultyPosixCalls::Mkdirat(int dirfd, const char* path, mode_t mode) {
+  if (const int error = Enter(PosixCall::kMakeFolder, path)) return Failed(error);
+  return PosixCalls::Mkdirat(dirfd, path, mode);
+}
+
+int FaultyPosixCalls::Openat2(int dirfd, const char* path, std::uint64_t flags, std::uint64_t resolve) {
+  if (const int error = Enter(PosixCall::kOpenBeneath, path)) return Failed(error);
+  return PosixCalls::Openat2(dirfd, path, flags, resolve);
+}
+
+ssize_t FaultyPosixCalls::Readlinkat(int dirfd, const char* path, char* buffer, std::size_t size) {
+  if (const int error = Enter(PosixCall::kReadLink, path)) return Failed(error);
+  return PosixCalls::Readlinkat(dirfd, path, buffer, size);
+}
+
 }  // namespace replivo::fs

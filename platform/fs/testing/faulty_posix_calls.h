@@ -22,8 +22,10 @@ namespace replivo::fs {
 // The calls of the copy, as a fault names them. Each call and its form
 // relative to a folder descriptor count as one (kStat: stat and fstatat).
 // An open tells by its flags: O_CREAT is the named temporary file's,
-// O_TMPFILE the unnamed file's, O_PATH a folder's on the way to a long path,
-// any other the source's.
+// O_TMPFILE the unnamed file's, O_PATH a folder's (on the way to a long
+// path, or to a destination folder one name at a time), any other the
+// source's; kOpenBeneath is openat2, a destination folder opened below its
+// root in one call.
 enum class PosixCall {
   kStat,
   kOpenSource,
@@ -45,8 +47,11 @@ enum class PosixCall {
   kSeek,
   kTruncate,
   kDup,
+  kOpenBeneath,
+  kReadLink,
+  kMakeFolder,
 };
-inline constexpr int kPosixCallCount = 20;
+inline constexpr int kPosixCallCount = 23;
 
 class FaultyPosixCalls : public PosixCalls {
  public:
@@ -95,6 +100,9 @@ class FaultyPosixCalls : public PosixCalls {
   off_t Lseek(int fd, off_t offset, int whence) override;
   int Ftruncate(int fd, off_t length) override;
   int Dup(int fd) override;
+  int Mkdirat(int dirfd, const char* path, mode_t mode) override;
+  int Openat2(int dirfd, const char* path, std::uint64_t flags, std::uint64_t resolve) override;
+  ssize_t Readlinkat(int dirfd, const char* path, char* buffer, std::size_t size) override;
 
  private:
   struct Budget {

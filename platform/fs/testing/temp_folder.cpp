@@ -10,7 +10,9 @@
 #endif
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace replivo::fs::test {
@@ -28,12 +30,6 @@ std::string Pattern(std::size_t size, std::uint32_t seed) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-void WriteFileMakingFolders(const std::string& path, const std::string& content) {
   MakeFolders(Utf8(FsPath(path).parent_path()));
   std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -70,6 +66,48 @@ void MakeFolders(const std::string& path) {
 bool Exists(const std::string& path) {
   std::error_code error;
   return stdfs::symlink_status(FsPath(path), error).type() != stdfs::file_type::not_found && !error;
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  stdfs::create_symlink(FsPath(target), FsPath(link), error);
+  if (error) ADD_FAILURE() << "cannot make the link " << link << ": " << error.message();
+}
+
+std::int64_t MtimeNs(const std::string& path) {
+  const std::optional<FileTime> time = Default().LastWriteTime(path);
+  if (!time) return -1;
+  return time->seconds * 1'000'000'000 + time->nanoseconds;
+}
+
+namespace {
+
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm time{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  return time;
+}
+
+}  // namespace
+
+std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm local = CalendarTime(year, month, day, hour, minute, second);
+  local.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+std::int64_t UtcTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm utc = CalendarTime(year, month, day, hour, minute, second);
+#ifdef _WIN32
+  return static_cast<std::int64_t>(::_mkgmtime(&utc));
+#else
+  return static_cast<std::int64_t>(::timegm(&utc));
+#endif
 }
 
 #ifdef _WIN32

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,61 @@ TEST_F(CopyFaultTest, ASourceRemovedBetweenTheLookAndTheOpenFails) {
     if (call == PosixCall::kOpenSource) ::unlink(path);
   });
   EXPECT_EQ(disk.CopyFile(src + "/f", dst + "/f", {}, nullptr), ENOENT);
+  EXPECT_EQ(SnapshotOf(dst), before);
+}
+
+// What no real folder here gives root, the check of a source meets as the
+// copy does: they share the steps.
+TEST_F(CopyFaultTest, TheCheckOfASourceFailsWhereItsCopyFailsOnTheSource) {
+  const std::string path = src + "/f";
+  const FaultCase cases[] = {
+      {"no look allowed (a folder on the way not searchable)", [](auto& c) { c.Fail(PosixCall::kStat, EACCES); },
+       EACCES},
+      {"no read allowed", [](auto& c) { c.Fail(PosixCall::kOpenSource, EACCES); }, EACCES},
+      {"the open is refused", [](auto& c) { c.Fail(PosixCall::kOpenSource, EIO); }, EIO},
+      {"the opened file cannot be looked at", [](auto& c) { c.Fail(PosixCall::kFstat, EIO); }, EIO},
+      {"a pipe in its place by the open",
+       [&](auto& c) {
+         c.SetHook([&](PosixCall call, const char*) {
+           if (call != PosixCall::kOpenSource) return;
+           ::unlink(path.c_str());
+           ::mkfifo(path.c_str(), 0644);
+         });
+       },
+       EINVAL},
+      {"gone by the open",
+       [&](auto& c) {
+         c.SetHook([&](PosixCall call, const char*) {
+           if (call == PosixCall::kOpenSource) ::unlink(path.c_str());
+         });
+       },
+       ENOENT},
+  };
+  const auto place_source = [&] {
+    ::unlink(path.c_str());
+    test::WriteFile(path, content);
+  };
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(src, error);
+  ASSERT_TRUE(folder);
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.story);
+    const std::function<int()> runs[] = {
+        [&] { return disk.CheckReadable(path); },
+        [&] { return disk.CheckReadableAt(*folder, "f"); },
+        [&] { return disk.CopyFile(path, dst + "/f", {}, nullptr); },
+    };
+    for (const auto& run : runs) {
+      Restart();
+      place_source();
+      c.arrange(disk.calls());
+      EXPECT_EQ(run(), c.error);
+      disk.calls().Reset();
+      EXPECT_EQ(SnapshotOf(dst), before);
+    }
+  }
+  place_source();
+  EXPECT_EQ(disk.CheckReadable(path), 0);
   EXPECT_EQ(SnapshotOf(dst), before);
 }
 

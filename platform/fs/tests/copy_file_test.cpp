@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -212,6 +213,66 @@ TEST_F(CopyFileTest, SourcesThatAreNoRegularFileAreRefusedUnopened) {
     EXPECT_EQ(SnapshotOf(dst), before);
   }
   ::close(sock);
+}
+
+std::string MakeDeepFolder(const std::string& root, std::size_t length);
+
+// A dry run's check of a source: the copy's own answer for every kind of
+// source, by path and relative to the open folder, and nothing opened that
+// the copy would not open.
+TEST_F(CopyFileTest, TheCheckOfASourceAnswersAsItsCopyAndOpensNoMore) {
+  test::WriteFile(src + "/file", "data");
+  test::WriteFile(src + "/empty", "");
+  test::MakeFolder(src + "/folder");
+  ASSERT_EQ(::symlink("gone", (src + "/broken").c_str()), 0);
+  ASSERT_EQ(::symlink("file", (src + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (src + "/zero").c_str()), 0);
+  ASSERT_EQ(::mkfifo((src + "/fifo").c_str(), 0644), 0);
+  // A device node of its own where this process may make one (root outside
+  // a container that forbids it).
+  const bool device = ::mknod((src + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  test::MakeFolder(temp / "deep");
+  const std::string deep = MakeDeepFolder(temp / "deep", PATH_MAX + 100);
+  test::WriteFileAnyLength(deep + "/f", "far down");
+
+  const struct {
+    std::string name;  // below src, or a whole path
+    int error;
+    bool opened;  // the copy opens it
+  } cases[] = {
+      {"file", 0, true},
+      {"empty", 0, true},
+      {"link", 0, true},
+      {"folder", EISDIR, false},
+      {"missing", ENOENT, false},
+      {"broken", ENOENT, false},
+      {"fifo", EINVAL, false},
+      {"zero", EINVAL, false},
+      {"null", EINVAL, false},
+      {"/dev/null", EINVAL, false},
+      {deep + "/f", 0, true},
+      {deep + "/none", ENOENT, false},
+  };
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(src, error);
+  ASSERT_TRUE(folder);
+  for (const auto& c : cases) {
+    if (c.name == "null" && !device) continue;
+    SCOPED_TRACE(c.name);
+    const bool below_src = c.name.front() != '/';
+    const std::string path = below_src ? src + "/" + c.name : c.name;
+    const test::FolderState before = SnapshotOf(src);
+    FaultyFileSystem disk;
+    EXPECT_EQ(disk.CheckReadable(path), c.error);
+    EXPECT_EQ(disk.calls().Count(PosixCall::kOpenSource), c.opened ? 1 : 0);
+    if (below_src) {
+      EXPECT_EQ(Default().CheckReadableAt(*folder, c.name), c.error);
+    }
+    EXPECT_EQ(SnapshotOf(src), before);
+    EXPECT_TRUE(SnapshotOf(dst).empty());
+    EXPECT_EQ(Default().CopyFile(path, dst + "/copy", {}, nullptr), c.error) << "the copy's answer";
+    ::unlink((dst + "/copy").c_str());
+  }
 }
 
 TEST_F(CopyFileTest, ADestinationThatIsAFolderStaysAsItWas) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
-#include "platform/fs/testing/file_system_wrapper.h"
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::fs {

@@ -16,7 +16,7 @@
 #include "platform/fs/posix_calls.h"
 #include "platform/fs/posix_long_path.h"
 #include "platform/fs/testing/deep_paths.h"
-#include "platform/fs/testing/file_system_wrapper.h"
+#include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::fs {

@@ -2,6 +2,7 @@
 // read whole, and replaced in one step without a stray file left.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,39 @@ TEST(ReadWholeFileTest, ReadsEveryByteAndTellsMissingFromUnreadable) {
   EXPECT_FALSE(Default().ReadWholeFile(tmp / "folder", error).has_value());
   EXPECT_NE(error, 0);
   EXPECT_FALSE(IsNotFound(error)) << "a folder of that name is there: " << error;
+}
+
+TEST(ReadSmallFileTest, ReadsARegularFileUpToTheLimitAndRefusesEverythingElse) {
+  TempFolder tmp;
+  constexpr std::size_t kLimit = 20'000;  // more than one read's worth
+  test::WriteFile(tmp / "at-limit", test::Pattern(kLimit, 7));
+  test::WriteFile(tmp / "empty", "");
+  test::WriteFile(tmp / "one-over", test::Pattern(kLimit + 1, 7));
+  test::MakeFolder(tmp / "folder");
+  const struct {
+    const char* name;
+    int error;  // 0: read whole; -1: IsNotFound
+  } cases[] = {
+      {"at-limit", 0},
+      {"empty", 0},
+      {"one-over", kTooLargeCode},
+      {"folder", kIsFolderCode},
+      {"missing", -1},
+  };
+  for (const auto& c : cases) {
+    int error = 0;
+    const std::optional<std::string> read = Default().ReadSmallFile(tmp / c.name, kLimit, error);
+    if (c.error == 0) {
+      EXPECT_EQ(read, test::ReadFile(tmp / c.name)) << c.name;
+    } else {
+      EXPECT_FALSE(read.has_value()) << c.name;
+      if (c.error == -1) {
+        EXPECT_TRUE(IsNotFound(error)) << c.name << ": " << error;
+      } else {
+        EXPECT_EQ(error, c.error) << c.name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 // disk does not produce on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,6 +19,8 @@
 #include "platform/fs/testing/faulty_win32_calls.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/win32_api.h"
+// After windows.h: FSCTL_SET_REPARSE_POINT, which the lean windows.h leaves out.
+#include <winioctl.h>
 #include "platform/fs/win32_copy.h"
 #include "platform/fs/win32_path.h"
 
@@ -174,6 +181,60 @@ TEST_F(Win32FileSystemTest, RefusesWhatIsNoFileAndASourceBeingWritten) {
   EXPECT_EQ(test::TreeOf(tmp.path()), (std::vector<std::string>{"busy"}));
 }
 
+// A dry run's check of a source: the copy's own answer, the source opened
+// as the copy opens it and nothing written.
+TEST_F(Win32FileSystemTest, TheCheckOfASourceAnswersAsItsCopy) {
+  test::WriteFile(tmp / "file", "data");
+  test::MakeFolder(tmp / "folder");
+  test::WriteFile(tmp / "busy", "being written");
+  std::wstring wide;
+  ASSERT_EQ(win32::LongPath(tmp / "busy", wide), 0);
+  const HANDLE writer = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  // A source that turns out to be no file on a disk (a device, a pipe).
+  struct NoDisk final : FaultyWin32Calls {
+    DWORD Type(HANDLE) override { return FILE_TYPE_CHAR; }
+  } no_disk;
+  const std::unique_ptr<FileSystem> device_disk = NewWin32FileSystem(no_disk);
+  const struct {
+    const char* story;
+    std::string source;
+    std::function<void(FaultyWin32Calls&)> fault;
+    int error;
+    FileSystem* on = nullptr;  // the fixture's disk when null
+  } cases[] = {
+      {"a file", tmp / "file", nullptr, 0},
+      {"a folder", tmp / "folder", nullptr, kIsFolderCode},
+      {"nothing there", tmp / "missing", nullptr, ERROR_FILE_NOT_FOUND},
+      {"no folder there", tmp / "gone\\file", nullptr, ERROR_PATH_NOT_FOUND},
+      {"open for writing elsewhere", tmp / "busy", nullptr, ERROR_SHARING_VIOLATION},
+      {"no read allowed", tmp / "file", [](auto& c) { c.Fail(Win32Call::kCreateSource, ERROR_ACCESS_DENIED); },
+       ERROR_ACCESS_DENIED},
+      {"the kind cannot be told", tmp / "file", [](auto& c) { c.Fail(Win32Call::kType, ERROR_IO_DEVICE); },
+       ERROR_IO_DEVICE},
+      {"the information cannot be read", tmp / "file",
+       [](auto& c) { c.Fail(Win32Call::kGetInformation, ERROR_IO_DEVICE); }, ERROR_IO_DEVICE},
+      {"a device", tmp / "file", nullptr, ERROR_INVALID_PARAMETER, device_disk.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    FileSystem& on = c.on != nullptr ? *c.on : *disk;
+    const test::FolderState before = test::SnapshotOf(tmp.path());
+    calls.Reset();
+    if (c.fault) c.fault(calls);
+    EXPECT_EQ(on.CheckReadable(c.source), c.error);
+    EXPECT_EQ(calls.Count(Win32Call::kCreateTemp), 0);
+    EXPECT_EQ(test::SnapshotOf(tmp.path()), before) << "the check wrote nothing";
+    calls.Reset();
+    if (c.fault) c.fault(calls);
+    EXPECT_EQ(on.CopyFile(c.source, tmp / "copy", nullptr, nullptr), c.error) << "the copy's answer";
+    calls.Reset();
+    std::error_code ignored;
+    std::filesystem::remove(test::FsPath(tmp / "copy"), ignored);
+  }
+  ::CloseHandle(writer);
+}
+
 // What may still change while the source is open without write sharing:
 // its times (attribute access shares with anything). A copy over such a
 // change is not kept; the same copy with the source left alone is.
@@ -220,6 +281,119 @@ TEST_F(Win32FileSystemTest, ALookBelowAFileIsNotAFolderAndBelowAMissingFolderIsM
   EXPECT_EQ(disk->CopyFile(tmp / "file", tmp / "folder", nullptr, nullptr), kIsFolderCode);
   EXPECT_EQ(disk->MakeFolder(tmp / "file"), kExistsCode);
   EXPECT_EQ(disk->MakeFolder(tmp / "folder"), kExistsCode);
+}
+
+// A junction at `link` (an empty folder made for it) to the folder
+// `target`, as any user may make one; false with `why` where this system
+// cannot (wine before reparse points).
+bool MakeJunction(const std::string& link, const std::string& target, std::string& why) {
+  std::wstring wide_link, wide_target;
+  if (win32::LongPath(link, wide_link) != 0 || win32::LongPath(target, wide_target) != 0) return false;
+  if (!::CreateDirectoryW(wide_link.c_str(), nullptr)) {
+    why = "no folder for the junction: " + std::to_string(::GetLastError());
+    return false;
+  }
+  // The mount point's data: its substitute name in the NT spelling
+  // ("\??\C:\..."), then its print name, each ended by a zero.
+  const std::wstring substitute = L"\\??\\" + wide_target.substr(4);
+  const std::wstring print = wide_target.substr(4);
+  const std::size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<char> buffer(8 + 8 + names);
+  auto put16 = [&](std::size_t at, std::size_t value) {
+    const WORD word = static_cast<WORD>(value);
+    std::memcpy(buffer.data() + at, &word, sizeof word);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(buffer.data(), &tag, sizeof tag);
+  put16(4, 8 + names);                                              // ReparseDataLength
+  put16(8, 0);                                                      // SubstituteNameOffset
+  put16(10, substitute.size() * sizeof(wchar_t));                   // SubstituteNameLength
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));             // PrintNameOffset
+  put16(14, print.size() * sizeof(wchar_t));                        // PrintNameLength
+  std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+              (print.size() + 1) * sizeof(wchar_t));
+  const HANDLE handle = ::CreateFileW(wide_link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  DWORD returned = 0;
+  const BOOL made = handle != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+  const DWORD error = ::GetLastError();
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  if (!made || (::GetFileAttributesW(wide_link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    why = "no junction (FSCTL_SET_REPARSE_POINT: " + std::to_string(made ? 0 : error) + ")";
+    ::RemoveDirectoryW(wide_link.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A folder symbolic link, where the privilege or developer mode allows one.
+bool MakeFolderSymbolicLink(const std::string& link, const std::string& target, std::string& why) {
+  std::wstring wide_link, wide_target;
+  if (win32::LongPath(link, wide_link) != 0 || win32::LongPath(target, wide_target) != 0) return false;
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = ::CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged);
+  const DWORD attributes = ::GetFileAttributesW(wide_link.c_str());
+  // Wine's CreateSymbolicLinkW says it made one and makes nothing.
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    why = "no folder symbolic link (CreateSymbolicLinkW: " + std::to_string(made ? 0 : ::GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+TEST_F(Win32FileSystemTest, FoldersBelowARootStayBelowItThroughJunctionsAndLinks) {
+  test::MakeFolders(tmp / "root/a/b");
+  test::MakeFolders(tmp / "outside");
+  test::WriteFile(tmp / "root/file", "f");
+  int error = 0;
+  const std::unique_ptr<Folder> root = disk->OpenFolder(tmp / "root", error);
+  ASSERT_NE(root, nullptr) << error;
+  for (const char* relative : {"", "a", "a\\b", "a/b"}) {
+    EXPECT_NE(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative << ": " << error;
+  }
+  const std::unique_ptr<Folder> b = disk->OpenFolderBeneath(*root, "a\\b", error);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(disk->MakeFolderAt(*b, "made"), 0);
+  EXPECT_TRUE(disk->FolderExists(tmp / "root/a/b/made"));
+  EXPECT_EQ(disk->MakeFolderAt(*b, "made"), kExistsCode);
+  for (const char* relative : {"file", "file\\below"}) {
+    EXPECT_EQ(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative;
+    EXPECT_EQ(error, kNotFolderCode) << relative;
+  }
+  EXPECT_EQ(disk->OpenFolderBeneath(*root, "missing\\below", error), nullptr);
+  EXPECT_TRUE(IsNotFound(error)) << error;
+
+  struct Kind {
+    const char* name;
+    bool (*make)(const std::string& link, const std::string& target, std::string& why);
+  };
+  std::string skipped;
+  for (const Kind& kind : {Kind{"junction", MakeJunction}, Kind{"symlink", MakeFolderSymbolicLink}}) {
+    SCOPED_TRACE(kind.name);
+    const std::string out = std::string("out-") + kind.name;
+    const std::string in = std::string("in-") + kind.name;
+    std::string why;
+    if (!kind.make(tmp / ("root/" + out), tmp / "outside", why) ||
+        !kind.make(tmp / ("root/" + in), tmp / "root/a", why)) {
+      skipped += why + "; ";
+      continue;
+    }
+    for (const std::string& relative : {out, out + "\\missing\\below"}) {
+      EXPECT_EQ(disk->OpenFolderBeneath(*root, relative, error), nullptr) << relative;
+      EXPECT_EQ(error, kOutsideCode) << relative;
+    }
+    const std::unique_ptr<Folder> inside = disk->OpenFolderBeneath(*root, in + "\\b", error);
+    ASSERT_NE(inside, nullptr) << error;
+    EXPECT_EQ(disk->MakeFolderAt(*inside, kind.name), 0);
+    EXPECT_TRUE(disk->FolderExists(tmp / ("root/a/b/" + std::string(kind.name))));
+    EXPECT_EQ(disk->MakeFolderAt(*root, out), kExistsCode);
+    EXPECT_TRUE(Listing(*disk, tmp / "outside").empty());
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "links this system cannot make: " << skipped;
 }
 
 TEST_F(Win32FileSystemTest, CancelBeforeDuringAndFromAnotherThreadLeavesTheDestination) {
@@ -327,6 +501,34 @@ TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFil
     EXPECT_EQ(test::ReadFile(folder / "Setings.ini"), old) << c.name;
     EXPECT_EQ(test::TreeOf(folder.path()), std::vector<std::string>{"Setings.ini"}) << c.name;
   }
+}
+
+// A handle that leads to no file on a disk (a pipe, a console, a device)
+// is refused before anything is read; a file that grows past the limit
+// while it is read is refused after reading no more than one byte past it.
+TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPastTheLimit) {
+  class PipeCalls final : public FaultyWin32Calls {
+   public:
+    DWORD Type(HANDLE) override { return FILE_TYPE_PIPE; }
+  } pipe_calls;
+  const std::string file = tmp / "Setings.ini";
+  test::WriteFile(file, "[path]\r\n");
+  int error = 0;
+  EXPECT_FALSE(NewWin32FileSystem(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_EQ(error, kNotRegularFileCode);
+  EXPECT_EQ(pipe_calls.Count(Win32Call::kRead), 0);
+
+  bool grown = false;
+  calls.SetHook([&](Win32Call call, const wchar_t*) {
+    if (call != Win32Call::kRead || grown) return;
+    grown = true;
+    test::WriteFile(file, test::Pattern(50'000));
+  });
+  error = 0;
+  EXPECT_FALSE(disk->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(error, kTooLargeCode);
+  EXPECT_LE(calls.Count(Win32Call::kRead), 1);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(FilePathRuleWin32, AFolderAcceptsNewFilesWhenOneCanBeMadeThereAndKeepsNon
   EXPECT_TRUE(FolderAcceptsNewFiles(program_.path()));
   EXPECT_TRUE(fs::test::TreeOf(program_.path(), true).empty()) << "the probe is gone";
   EXPECT_FALSE(FolderAcceptsNewFiles(program_.path() + "\\gone"));
-  fs::test::WriteFileMakingFolders(program_.path() + "\\file", "x");
+  fs::test::WriteFile(program_.path() + "\\file", "x");
   EXPECT_FALSE(FolderAcceptsNewFiles(program_.path() + "\\file"));
   EXPECT_FALSE(FolderAcceptsNewFiles(""));
 }

@@ -25,16 +25,16 @@ class FaultyDisk final : public fs::FileSystemWrapper {
  public:
   FaultyDisk() : FileSystemWrapper(fs::Default()) {}
 
-  int read_error = 0;     // non-zero: ReadWholeFile fails with it
+  int read_error = 0;     // non-zero: ReadSmallFile fails with it
   int replace_error = 0;  // non-zero: ReplaceFile fails with it, changing nothing
   int replaces = 0;
 
-  std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
     if (read_error != 0) {
       error = read_error;
       return std::nullopt;
     }
-    return FileSystemWrapper::ReadWholeFile(path, error);
+    return FileSystemWrapper::ReadSmallFile(path, limit, error);
   }
   int ReplaceFile(const std::string& path, std::string_view contents) override {
     ++replaces;

@@ -1,5 +1,9 @@
 // The Win32 backend's forms and controls (platform/ui/form.h, controls.h):
-// each holds its child windows of its form's window.
+// each holds its child windows of its form's window. The form
+// (form_window_win32.cpp) and each control kind (button_win32.cpp,
+// captioned_edit_win32.cpp, label_win32.cpp, line_list_win32.cpp,
+// progress_bar_win32.cpp, status_bar_win32.cpp, over control_of_win32.h)
+// live in files of their own; this header holds what they share.
 //
 // The accessors at the end lead from an interface object to its windows,
 // for this backend's own code and for the window tests that look at the

@@ -1,0 +1,84 @@
+// A file system with two gates over another one (the real disk by default),
+// so that a test acts "during the scan" or "during a copy" for certain
+// instead of racing a timer:
+//
+// - the scan gate: the next search of one chosen folder waits until the
+//   gate opens;
+// - the copy gate: while it is closed, each copy that reports progress short
+//   of its end (a file of more than one chunk) waits there, after passing
+//   the report on, until the gate opens, or, when closed so, until the
+//   copy's own cancel flag is raised (the engine's stop), and then goes on,
+//   so that a raised flag abandons the copy in the target's own copy code.
+//
+// It counts the searches and the looks of each path and records the copies.
+// Every wait gives up after a minute, so that a broken test fails instead
+// of hanging.
+//
+// Threads: every member may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fs/file_system.h"
+#include "platform/fs/file_system_wrapper.h"
+
+namespace replivo::fs::test {
+
+class GatedFileSystem final : public FileSystemWrapper {
+ public:
+  static constexpr std::chrono::seconds kGiveUp{60};
+
+  // What lets a copy held at the closed copy gate go on.
+  enum class Release : bool { kOpening, kOpeningOrCancel };
+
+  explicit GatedFileSystem(FileSystem& target = Default()) : FileSystemWrapper(target) {}
+
+  // `folder` with or without a trailing separator.
+  void CloseScanGateAt(std::string folder);
+  void OpenScanGate();
+  // True once a search waits at the scan gate; WaitAtScanGate waits for it
+  // (false when it gave up).
+  bool AtScanGate() const;
+  bool WaitAtScanGate(std::chrono::seconds timeout = kGiveUp);
+
+  void CloseCopyGate(Release release = Release::kOpeningOrCancel);
+  void OpenCopyGate();
+  // True once a copy waits at the copy gate; WaitInCopy waits for it.
+  bool InCopy() const;
+  bool WaitInCopy(std::chrono::seconds timeout = kGiveUp);
+
+  // The searches of `folder` so far (with or without a trailing separator);
+  // the searches of every folder whose path begins with `prefix`; the looks
+  // (Info) at `path`; the source of every copy, in the order they began.
+  int SearchesOf(const std::string& folder) const;
+  int SearchesBelow(const std::string& prefix) const;
+  int LooksAt(const std::string& path) const;
+  std::vector<std::string> Copies() const;
+
+  std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
+  Look Info(const std::string& path) override;
+  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override;
+
+ private:
+  static std::string Trim(std::string path);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string scan_gate_;
+  bool at_scan_gate_ = false;
+  bool scan_open_ = true;
+  bool copy_open_ = true;
+  Release release_ = Release::kOpeningOrCancel;
+  bool in_copy_ = false;
+  std::map<std::string, int> searches_;
+  std::map<std::string, int> looks_;
+  std::vector<std::string> copies_;
+};
+
+}  // namespace replivo::fs::test
