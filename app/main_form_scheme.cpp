@@ -246,6 +246,9 @@ void TClassMainForm_5A05D00::BindLinks() {
       {42, DestEdit->onText, To<&THIGlobalVar::doValue>(DestShown, 0)},
       {43, SourceBrowser->StartDirLink, To<&THIEditEx::CurrentText>(SourceEdit, 0)},
       {44, DestBrowser->StartDirLink, To<&THIEditEx::CurrentText>(DestEdit, 0)},
+      // While a run's copies are flushed the from/to label says so; the
+      // end's empty from/to text clears it.
+      {45, Updater->onFlush, To<&THILabel::doText>(FileNamesLabel, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;

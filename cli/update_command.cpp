@@ -52,6 +52,10 @@ std::string SummaryText(const RunTotals& totals) {
           " (" + std::to_string(totals.bytes_copied) + " bytes)\n";
   text += "Errors:      " + std::to_string(totals.errors) + "\n";
   text += "Time:        " + std::string(time);
+  if (totals.flush_seconds) {
+    std::snprintf(time, sizeof time, " (flush %.2f s)", *totals.flush_seconds);
+    text += time;
+  }
   if (totals.signal != 0) text += "\nStopped by " + SignalName(totals.signal);
   return text;
 }
@@ -98,6 +102,7 @@ int UpdateCommand::Execute() {
 
   UpdateOptions engine_options;
   engine_options.dry_run = options_.dry_run;
+  engine_options.flush = options_.flush;
   if (!exclude_.Empty()) {
     engine_options.exclude = [this](std::string_view relative, bool is_folder) {
       return exclude_.Matches(relative, is_folder);
@@ -135,6 +140,7 @@ void UpdateCommand::RunStoppable(const std::function<void()>& stop, const std::f
     if (stop_signal_ != 0) stop_();
   }
   run();
+  if (flush_start_) totals_.flush_seconds = SecondsSince(*flush_start_);
   std::lock_guard lock(engine_mutex_);
   stop_ = nullptr;
   finished_ = true;
@@ -154,6 +160,11 @@ void UpdateCommand::RunEventStream(UpdateOptions engine_options) {
 }  // the engine's end fires the empty OnError, which the stream shows
 
 void UpdateCommand::BindEventStream(TReplivo& engine) {
+  // On the pass thread, which then waits in the flush until its end events.
+  engine.OnFlush.Bind([this] {
+    flush_start_ = Clock::now();
+    console_.Out("flush");
+  });
   engine.OnStart.Bind([this] { console_.Out("start"); });
   engine.OnEnd.Bind([this] { console_.Out("end"); });
   engine.OnProgress.Bind([this](std::int32_t value) { console_.Out(NumberEventLine("progress", value)); });
@@ -166,6 +177,7 @@ void UpdateCommand::BindEventStream(TReplivo& engine) {
 void UpdateCommand::RunFacts(UpdateOptions engine_options) {
   UpdateCore core(options_.source, options_.dest, disk_, std::move(engine_options));
   total_ = core.SourceFiles().Count();
+  dest_root_ = core.DestRoot();
   RunStoppable([&core] { core.Stop(); }, [this, &core] { core.Run(*this); });
   totals_.source_files = core.SourceFiles().Count();
   totals_.dest_files = core.DestFileCount();
@@ -207,17 +219,29 @@ void UpdateCommand::FileProgress(const FileFact& file) {
 }
 
 void UpdateCommand::FileFinished(const FileFact& file) {
+  bytes_current_ = 0;
   if (file.error != 0) {
-    bytes_current_ = 0;
     console_.Err(CopyErrorLine(file.source, file.destination, file.error));
     return;
   }
-  bytes_current_ = 0;
   if (!file.copied) return;
   if (live_) bytes_done_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
   if (list_files_) {
     console_.Out((file.decision == Decision::kUpdate ? "update " : "new ") + TerminalSafe(file.relative));
   }
+}
+
+void UpdateCommand::FlushStarted() {
+  // The pass thread then waits in the flush until the run's end.
+  flush_start_ = Clock::now();
+  if (!live_) return;
+  flushing_ = true;
+  DrawLiveLine({}, /*force=*/true);
+}
+
+void UpdateCommand::FlushFinished(int error) {
+  // About the whole destination.
+  if (error != 0) console_.Err(PathErrorLine(dest_root_, error));
 }
 
 void UpdateCommand::DrawLiveLine(std::string_view current, bool force) {
@@ -238,6 +262,7 @@ void UpdateCommand::DrawLiveLine(std::string_view current, bool force) {
   state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total_);
   state.current = current;
   state.file_percent = file_percent_;
+  state.flushing = flushing_;
   console_.Status(ProgressLine(state, terminal_width_()));
 }
 

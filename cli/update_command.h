@@ -9,13 +9,15 @@
 //
 // Output:
 // - events: one line per event of the engine's presenter (TReplivo) on
-//   stdout, nothing else (not even the summary). Stop fires OnEnd on the
-//   interrupting thread; the Console keeps the two threads' lines apart.
+//   stdout (OnFlush too: "flush"), nothing else (not even the summary).
+//   Stop fires OnEnd on the interrupting thread; the Console keeps the two
+//   threads' lines apart.
 // - otherwise the core's facts, read directly: error lines on stderr as they
 //   come (messages.h); "new PATH" / "update PATH" on stdout for each file
 //   copied (verbose) or that would be (dry run); on a terminal a live
-//   progress line, redrawn at most 20 times a second; at the end a summary
-//   on stdout from the core's totals. Quiet leaves the error lines only.
+//   progress line, redrawn at most 20 times a second, that says when the
+//   copies are being flushed; at the end a summary on stdout from the core's
+//   totals. Quiet leaves the error lines only.
 //
 // A stop reaches the walk through the disk layer (StopFileSystem::Shut),
 // so a signal during the inventory of a large tree ends it at once.
@@ -31,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +61,7 @@ struct RunTotals {
   std::uint64_t bytes_copied = 0;
   std::uint64_t errors = 0;
   double seconds = 0;
+  std::optional<double> flush_seconds;  // the part of `seconds` the flush took; none when there was none
   int signal = 0;        // the signal that stopped the pass; 0 when none did
   bool dry_run = false;  // the files and bytes are those a run would copy
 };
@@ -105,6 +109,8 @@ class UpdateCommand final : private UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FlushStarted() override;
+  void FlushFinished(int error) override;
 
   // Draws the live line, with `current` as the current file's source path,
   // when the last drawing is old enough, or always when `force`. Pass thread
@@ -119,6 +125,7 @@ class UpdateCommand final : private UpdateFacts {
   const bool list_files_;  // "new PATH" / "update PATH" lines
   const bool live_;        // the live line
   RunTotals totals_;
+  std::string dest_root_;  // the core's, for the flush's error line
 
   // Guards stop_, stop_signal_ and finished_ between Execute and Interrupt.
   std::mutex engine_mutex_;
@@ -137,6 +144,9 @@ class UpdateCommand final : private UpdateFacts {
   std::int32_t file_percent_ = 0;  // of the current file
   std::uint64_t bytes_done_ = 0;   // of the files copied (or that would be) before the current one
   std::uint64_t bytes_current_ = 0;  // copied so far of the current file
+  bool flushing_ = false;
+  // Set on the pass thread as the flush begins.
+  std::optional<Clock::time_point> flush_start_;
 };
 
 }  // namespace replivo::cli

@@ -65,6 +65,13 @@ struct UpdateOptions {
   // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
   // run could not copy from fails in the same place.
   bool dry_run = false;
+  // The pass makes what it copied durable before its end: each copy is
+  // handed to the device as soon as it is written, and after the last file
+  // (after a stop too) the pass tells FlushStarted and waits until the data
+  // of its copies is on the disk (fs::FileSystem::Flush), then tells
+  // FlushFinished with the flush's error. A pass that copied nothing, and a
+  // dry run, flush nothing.
+  bool flush = false;
 };
 
 class UpdateCore {
@@ -156,6 +163,11 @@ class UpdateCore {
   std::unique_ptr<fs::Folder> dest_folder_;
   int dest_folder_error_ = 0;
   std::size_t dest_prefix_size_ = 0;
+  // During a pass that flushes: the write-back its copies go through (null
+  // when the root could not be opened for it), and whether any copy of the
+  // pass succeeded.
+  fs::WriteBack* write_back_ = nullptr;
+  std::atomic<bool> copied_any_{false};
   PassTotals totals_;
 };
 

@@ -11,6 +11,9 @@
 //     FileProgress      for each report of its copy, in their order (none for
 //                       an empty file, none when nothing is copied)
 //     FileFinished      what was decided and done
+//   FlushStarted        in a pass that flushes (UpdateOptions::flush) and
+//   FlushFinished       copied something: the wait for the data to reach
+//                       the disk, and how it ended
 //   RunFinished         the totals
 //
 // The copies themselves may run ahead on worker threads; their reports are
@@ -64,9 +67,11 @@ struct PassTotals {
   // and the pass did not tell, since they stand in the destination.
   std::uint64_t copied = 0;
   std::uint64_t copied_bytes = 0;
+  int flush_error = 0;  // as FlushFinished told it; 0: none, or no flush
 
-  // Each failure told: the folders that could not be listed and the files.
-  std::uint64_t errors() const { return failed + unread_folders; }
+  // Each failure told: the folders that could not be listed, the files, the
+  // flush.
+  std::uint64_t errors() const { return failed + unread_folders + (flush_error != 0 ? 1 : 0); }
 };
 
 // Receives the facts of a run (see above). Every call comes on the thread of
@@ -81,6 +86,10 @@ class UpdateFacts {
   virtual void FileStarted(const FileFact& /*file*/) {}
   virtual void FileProgress(const FileFact& /*file*/) {}
   virtual void FileFinished(const FileFact& /*file*/) {}
+  virtual void FlushStarted() {}
+  // 0, or the error that kept the data of the copies from being made
+  // durable, about the whole destination (UpdateCore::DestRoot).
+  virtual void FlushFinished(int /*error*/) {}
   virtual void RunFinished(const PassTotals& /*totals*/) {}
 };
 

@@ -1,7 +1,7 @@
 // The update pass of UpdateCore: for each source file in walk order, its
-// facts (update_facts.h). Which thread handles which file, and how far
-// ahead, is the plan's business (pass_plan.h); what handling a file means
-// is HandleFile's.
+// facts (update_facts.h); then, for a pass that flushes, the flush. Which
+// thread handles which file, and how far ahead, is the plan's business
+// (pass_plan.h); what handling a file means is HandleFile's.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -183,7 +183,16 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
         return;
       }
     }
-    file.copy = StampDifference(StampOfInfo(source_info), StampOfInfo(existing)) > 0;
+    const std::int32_t source_stamp = StampOfInfo(source_info);
+    const std::int32_t dest_stamp = StampOfInfo(existing);
+    const std::int32_t newer = StampDifference(source_stamp, dest_stamp);
+    // A copy keeps its source's time, so a destination in the source's own
+    // slot whose size differs is a copy cut short (a crash, a pulled drive
+    // before its data reached the disk): copied again. A newer destination
+    // stays whatever its size.
+    const bool torn = newer == 0 && source_stamp != -1 && source_info->size >= 0 && existing->size >= 0 &&
+                      source_info->size != existing->size;
+    file.copy = newer > 0 || torn;
   } else {
     // Missing, or a folder in the way (the copy then fails and says so).
     file.copy = true;
@@ -211,13 +220,19 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
     file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
-  } else {
+  } else if (write_back_ != nullptr) {
     // Both folders open (and the name set by the looks): the copy resolves
     // no path again either.
+    file.error = fs_.CopyFileAtFlushed(*thread.source.open, *thread.destination.open, thread.name, progress,
+                                       &CancelCopy, *write_back_);
+  } else {
     file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
   }
   file.copied = file.error == 0;
-  if (file.copied) written.Add(file.index, file.source);
+  if (file.copied) {
+    written.Add(file.index, file.source);
+    copied_any_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
@@ -228,6 +243,12 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   dest_folder_error_ = 0;
   dest_folder_ = fs_.OpenFolder(dest_root_, dest_folder_error_);
   dest_prefix_size_ = fs::WithTrailingSeparator(dest_root_).size();
+  const bool flush = options_.flush && !options_.dry_run;
+  std::unique_ptr<fs::WriteBack> write_back;
+  int write_back_error = 0;
+  if (flush) write_back = fs_.OpenWriteBack(dest_root_, write_back_error);
+  write_back_ = write_back.get();
+  copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
   const int workers = PassWorkers(PassThreads, count);
@@ -299,6 +320,15 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   }  // the workers are gone before the end
   dest_folder_.reset();
 
+  write_back_ = nullptr;
+  if (flush && copied_any_.load()) {
+    facts.FlushStarted();
+    // Without a write-back nothing was handed to the device: the data may
+    // not be there, and the root's error says why.
+    totals_.flush_error = write_back ? fs_.Flush(*write_back) : write_back_error;
+    facts.FlushFinished(totals_.flush_error);
+  }
+  write_back.reset();
   if (preparer) preparer->End(0);
   for (const Tally& tally : tallies) {
     totals_.copied += tally.copied;

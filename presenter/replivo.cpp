@@ -113,6 +113,14 @@ void TReplivo::FileFinished(const FileFact& file) {
   }
 }
 
+void TReplivo::FlushStarted() {
+  if (OnFlush.Assigned()) OnFlush.Fire();
+}
+
+void TReplivo::FlushFinished(int error) {
+  if (error != 0) ReportError(error, core_.DestRoot());
+}
+
 void TReplivo::RunFinished(const PassTotals& /*totals*/) {
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());

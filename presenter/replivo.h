@@ -76,7 +76,12 @@ class TReplivo final : private UpdateFacts {
   Event<std::int32_t> OnProgress;      // per cent of the files started
   Event<> OnStart;
   Event<> OnEnd;
-  Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
+  // Fired on the pass's thread as the flush begins (Options::flush), after
+  // the last file's events and before the end events.
+  Event<> OnFlush;
+  // One error line per unread folder, per failed copy and for a failed flush
+  // (on the destination root).
+  Event<const std::string&> OnError;
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
   // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
   // succeeded, and in a dry run for every file that would be copied. `replaced` is true when a destination file was
@@ -98,6 +103,8 @@ class TReplivo final : private UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FlushStarted() override;
+  void FlushFinished(int error) override;
   void RunFinished(const PassTotals& totals) override;
   // The relay behind every copy's progress report.
   void CopyProgress(std::int64_t total, std::int64_t copied);

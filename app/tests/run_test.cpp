@@ -482,6 +482,32 @@ TEST_F(LargeCopyThreading, CloseRightAfterCancelIsAcceptedAndTheProgramEndsClean
   EXPECT_TRUE(folder_.Entries("dst").empty());
 }
 
+// After the last file the run waits until its copies are on the disk: the
+// from/to label says so meanwhile, and the window will not close until the
+// data is there.
+TEST_F(WindowRunThreading, WhileTheCopiesAreFlushedTheLabelSaysSoAndCloseIsRefused) {
+  folder_.Write("src/a.txt", "a");
+  folder_.Write("src/sub/b.txt", "b");
+  RememberFolders(source_, dest_);
+  fs::test::GatedFileSystem disk;
+  disk.CloseFlushGate();
+  TClassMainForm_5A05D00& s = StartOn(disk);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk.InFlush(); }));
+  ASSERT_TRUE(WaitUntil([&] { return s.FileNamesLabel->Text() == "Запись данных на диск..."; }))
+      << s.FileNamesLabel->Text();
+  EXPECT_EQ(folder_.Read("dst/sub/b.txt"), "b") << "every file is copied before the flush";
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 1);
+  EXPECT_FALSE(CloseWindow());
+
+  disk.OpenFlushGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+  ASSERT_TRUE(CloseWindow());
+}
+
 // Closing while the worker is still before the pass: the close is accepted
 // and the teardown ends the worker without cutting anything off.
 class EarlyClose : public WindowRun {

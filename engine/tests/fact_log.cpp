@@ -75,6 +75,10 @@ void FactLog::FileFinished(const FileFact& file) {
   Add(line + " " + std::to_string(file.size));
 }
 
+void FactLog::FlushStarted() { Add("flush"); }
+
+void FactLog::FlushFinished(int error) { Add("flushed " + std::to_string(error)); }
+
 void FactLog::RunFinished(const PassTotals& told) {
   totals = told;
   Add("end " + std::to_string(told.finished) + " finished, " + std::to_string(told.failed) + " failed, " +

@@ -7,6 +7,8 @@
 //   bytes INDEX COPIED/TOTAL                 (FileProgress)
 //   new|update|not-newer RELATIVE copied SIZE | failed CODE SIZE | left SIZE
 //                                            (FileFinished)
+//   flush                                    (FlushStarted)
+//   flushed CODE                             (FlushFinished)
 //   end FINISHED finished, FAILED failed, UNREAD unread, COPIED copied (BYTES bytes)
 //
 // and how many facts were told off the thread that made the log.
@@ -48,6 +50,8 @@ class FactLog : public UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FlushStarted() override;
+  void FlushFinished(int error) override;
   void RunFinished(const PassTotals& totals) override;
 
  private:

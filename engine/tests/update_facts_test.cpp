@@ -32,8 +32,9 @@ using fs::test::WriteFile;
 using test::FactLog;
 
 // The real disk, but: copies of chosen names fail with chosen codes,
-// listings of chosen folders are refused, and the copy of one chosen name
-// only reports a chosen sequence of progress and writes nothing.
+// listings of chosen folders are refused, the copy of one chosen name only
+// reports a chosen sequence of progress and writes nothing, and the flush
+// can fail. The copies that flush are the real disk's.
 class ScriptedDisk final : public fs::FileSystemWrapper {
  public:
   ScriptedDisk() : FileSystemWrapper(fs::Default()) {}
@@ -42,6 +43,8 @@ class ScriptedDisk final : public fs::FileSystemWrapper {
   std::set<std::string> unreadable;          // folders as the walk spells them, with the separator
   std::string scripted;                      // the name whose copy only reports
   std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+  int flush_error = 0;
+  int flushes = 0;
 
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     if (unreadable.count(folder) != 0) {
@@ -60,6 +63,11 @@ class ScriptedDisk final : public fs::FileSystemWrapper {
                  const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
     if (const int code = Scripted(name, progress); code >= 0) return code;
     return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+  }
+  int Flush(fs::WriteBack& write_back) override {
+    ++flushes;
+    const int error = target().Flush(write_back);
+    return flush_error != 0 ? flush_error : error;
   }
 
  private:
@@ -86,11 +94,13 @@ struct FileCase {
 };
 
 // In walk order (byte order of the names, a folder's files where its name
-// falls).
+// falls). Every destination file holds "kept" (4 bytes).
 const FileCase kFiles[] = {
     {"a-new.txt", "new", kNew, 0, 0, "new a-new.txt copied 3", "new a-new.txt copied 3"},
     {"b-older.txt", "newer", kNew, kOld, 0, "update b-older.txt copied 5", "update b-older.txt copied 5"},
-    {"c-equal.txt", "equal", kNew, kNew, 0, "not-newer c-equal.txt left 5", "not-newer c-equal.txt left 5"},
+    {"c-equal.txt", "same", kNew, kNew, 0, "not-newer c-equal.txt left 4", "not-newer c-equal.txt left 4"},
+    // In the source's slot, of another size: a copy cut short, copied again.
+    {"c-torn.txt", "longer", kNew, kNew, 0, "update c-torn.txt copied 6", "update c-torn.txt copied 6"},
     {"d-newer-copy.txt", "older", kOld, kNew, 0, "not-newer d-newer-copy.txt left 5",
      "not-newer d-newer-copy.txt left 5"},
     {"e-full.txt", "full", kNew, 0, 28, "new e-full.txt failed 28 4", "new e-full.txt copied 4"},
@@ -169,6 +179,7 @@ TEST(UpdateFacts, TellEachFileInWalkOrderWithWhatWasDecidedAndDone) {
     } else {
       EXPECT_EQ(ContentOf(tree / "dest/b-older.txt"), "newer");
       EXPECT_EQ(ContentOf(tree / "dest/c-equal.txt"), "kept");
+      EXPECT_EQ(ContentOf(tree / "dest/c-torn.txt"), "longer");
       EXPECT_EQ(ContentOf(tree / "dest/f-update-fails.txt"), "kept");
       EXPECT_EQ(ContentOf(tree / "dest/sub/g-new.txt"), "g");
       EXPECT_FALSE(fs::test::Exists(tree / "dest/e-full.txt"));
@@ -196,6 +207,42 @@ TEST(UpdateFacts, TheBytesOfACopyComeBetweenItsStartAndItsEnd) {
   EXPECT_EQ(log.finished[1].bytes_total, 8);
   EXPECT_EQ(log.finished[1].bytes_copied, 8);
   EXPECT_EQ(log.finished[2].bytes_total, -1) << "an empty file reports nothing";
+}
+
+TEST(UpdateFacts, APassThatFlushesTellsTheFlushAfterItsLastFileAndBeforeItsEnd) {
+  const struct {
+    const char* what;
+    bool copies;
+    int flush_error;
+  } cases[] = {{"copied", true, 0}, {"flush_fails", true, 5}, {"nothing_copied", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder tree;
+    WriteFile(tree / "src/a.txt", "a");
+    fs::test::SetModificationTime(tree / "src/a.txt", kNew);
+    if (!c.copies) {
+      WriteFile(tree / "dest/a.txt", "a");
+      fs::test::SetModificationTime(tree / "dest/a.txt", kNew);
+    }
+    ScriptedDisk disk;
+    disk.flush_error = c.flush_error;
+    UpdateCore::Options options;
+    options.flush = true;
+    UpdateCore core(tree / "src", tree / "dest", disk, options);
+    FactLog log;
+    core.Run(log);
+    std::vector<std::string> tail = {"file 0 a.txt"};
+    if (c.copies) {
+      tail.insert(tail.end(), {"bytes 0 1/1", "new a.txt copied 1", "flush", "flushed " + std::to_string(c.flush_error),
+                               "end 1 finished, 0 failed, 0 unread, 1 copied (1 bytes)"});
+    } else {
+      tail.insert(tail.end(), {"not-newer a.txt left 1", "end 1 finished, 0 failed, 0 unread, 0 copied (0 bytes)"});
+    }
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin() + 1, log.lines.end()), tail);
+    EXPECT_EQ(disk.flushes, c.copies ? 1 : 0);
+    EXPECT_EQ(core.Totals().flush_error, c.flush_error);
+    EXPECT_EQ(core.Totals().errors(), c.flush_error != 0 ? 1u : 0u);
+  }
 }
 
 // ---- on several threads ------------------------------------------------------------

@@ -131,6 +131,54 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"destination_after_2107", {kBase}, Moment{LocalTime(2110, 1, 1)}, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// ---- torn copies ---------------------------------------------------------------
+
+// A copy keeps its source's time, so a destination file in the source's
+// two-second slot but of another size is a copy that a crash or a pulled
+// drive cut short (its name and time written, its data not): it is copied
+// again, as an update. A newer destination is never written over.
+struct RepairCase {
+  const char* what;
+  Moment source;
+  Moment destination;
+  const char* destination_content;  // the source holds "source data" (11 bytes)
+  bool copied;
+};
+
+class Repair : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(Repair, ADestinationInTheSourcesSlotOfAnotherSizeIsCopiedAgain) {
+  const RepairCase& c = GetParam();
+  TempFolder tree;
+  WriteFile(tree / "src/f.txt", "source data");
+  fs::test::SetModificationTime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds, /*follow_links=*/true);
+  WriteFile(tree / "dest/f.txt", c.destination_content);
+  fs::test::SetModificationTime(tree / "dest/f.txt", c.destination.seconds, c.destination.nanoseconds, /*follow_links=*/true);
+  TReplivo engine(tree / "src", tree / "dest");
+  EventLog log;
+  log.Bind(engine);
+  std::vector<std::string> copied;
+  engine.OnCopied.Bind([&](const std::string&, bool replaced, std::int64_t size) {
+    copied.push_back((replaced ? "update " : "new ") + std::to_string(size));
+  });
+  engine.Run();
+  EXPECT_TRUE(log.Lines("error").empty());
+  EXPECT_EQ(ContentOf(tree / "dest/f.txt"), c.copied ? "source data" : c.destination_content);
+  EXPECT_EQ(copied, c.copied ? std::vector<std::string>{"update 11"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Repair,
+    ::testing::Values(
+        RepairCase{"empty_copy_with_the_exact_time", {kBase, 123456789}, {kBase, 123456789}, "", true},
+        RepairCase{"same_slot_shorter", {kBase + 1, 500}, {kBase}, "source", true},
+        RepairCase{"same_slot_longer", {kBase}, {kBase + 1}, "source data and more", true},
+        RepairCase{"same_slot_same_size", {kBase + 1}, {kBase}, "other data!", false},
+        RepairCase{"destination_newer_other_size", {kBase}, {kBase + 2}, "", false},
+        RepairCase{"destination_older_other_size", {kBase + 2}, {kBase}, "old", true},
+        RepairCase{"no_stamps_before_1980_other_size", {k1975}, {k1975}, "", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
   TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
