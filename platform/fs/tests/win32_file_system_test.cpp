@@ -492,7 +492,7 @@ TEST_F(Win32FileSystemTest, AFlushedCopyIsFlushedBeforeItIsPutInPlace) {
   ASSERT_EQ(disk->CopyFileFlushed(tmp / "src", tmp / "flushed", nullptr, nullptr, *write_back), 0);
   EXPECT_EQ(calls.Count(Win32Call::kFlush), 1);
   EXPECT_EQ(test::ReadFile(tmp / "flushed"), test::ReadFile(tmp / "src"));
-  test::WriteFileMakingFolders(tmp / "from/f", "relative");
+  test::WriteFile(tmp / "from/f", "relative");
   test::MakeFolders(tmp / "to");
   const std::unique_ptr<Folder> from = disk->OpenFolder(tmp / "from", error);
   const std::unique_ptr<Folder> to = disk->OpenFolder(tmp / "to", error);
