@@ -28,4 +28,13 @@ std::string PathRefusal(std::string_view path, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(path) + ": " + SystemMessage(code);
 }
 
+std::string MissingParentRefusal(std::string_view dest) {
+  // The folder with its separator (a drive's root keeps its own), the last
+  // name without the separators that may end it.
+  const std::string_view parent = fs::ContainingFolder(dest);
+  std::string_view name = dest.substr(parent.size());
+  while (!name.empty() && fs::IsSeparator(name.back())) name.remove_suffix(1);
+  return std::string(kProgramPrefix) + "No folder " + TerminalSafe(parent) + " to make " + TerminalSafe(name) + " in";
+}
+
 }  // namespace replivo::cli

@@ -78,6 +78,15 @@ UpdateCommand::UpdateCommand(Options options, Console& console, std::function<in
 
 int UpdateCommand::Execute() {
   const Clock::time_point start = Clock::now();
+  // Through the command's own disk, as everything else it reads.
+  for (const std::string& file : options_.exclude_from) {
+    std::vector<std::string> patterns;
+    if (const int error = ReadPatternFile(disk_, file, patterns); error != 0) {
+      console_.Err(PathRefusal(file, error));
+      return kExitUsage;
+    }
+    for (const std::string& pattern : patterns) exclude_.Add(pattern);
+  }
   // An empty path would be the current folder to some calls and the root to
   // others: it is no folder.
   if (options_.source.empty() || !disk_.FolderExists(options_.source)) {
@@ -92,7 +101,7 @@ int UpdateCommand::Execute() {
   // came meanwhile refuses the folder; the run then ends as stopped.
   if (const int error = PrepareDestination(disk_, options_.dest, /*make=*/!options_.dry_run);
       error != 0 && !disk_.IsShut()) {
-    console_.Err(PathRefusal(options_.dest, error));
+    console_.Err(fs::IsNotFound(error) ? MissingParentRefusal(options_.dest) : PathRefusal(options_.dest, error));
     return kExitUsage;
   }
   if (console_.live()) {

@@ -1,7 +1,9 @@
 // One run of replivo-update once its command line has been understood: the
-// two folders checked (a SOURCE that is not a folder, a DEST that cannot be
-// one: one message and exit 2), one update core over them, its facts turned
-// into the chosen output, the pass, and the summary.
+// --exclude-from files read, the two folders checked (a pattern file that
+// cannot be read, a SOURCE that is not a folder, a DEST that cannot be one
+// or whose parent folder is missing: one message and exit 2), one update
+// core over them, its facts turned into the chosen output, the pass, and
+// the summary. Everything it reads and writes goes through `disk`.
 //
 //   UpdateCommand command(options, console, terminal_width);
 //   watcher = ... [&](int signal) { command.Interrupt(signal); } ...

@@ -13,7 +13,10 @@ UpdateCore::UpdateCore(std::string source_root, std::string dest_root, fs::FileS
   source_root_ = fs::NativePath(std::move(source_root));
   dest_root_ = fs::NativePath(std::move(dest_root));
   if (dest_root_.empty()) return;
-  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  // The destination's own folder only: one whose parent is missing most
+  // likely lies on a disk that is not there, and the run would fill the disk
+  // below it instead.
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
   TakeInventory(options_);
 }
 

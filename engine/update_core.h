@@ -32,7 +32,10 @@
 //
 // An empty destination path names no folder (it would stand for the root of
 // the file system): such a core makes nothing and lists nothing, so its
-// run writes nothing. Its owner refuses the path before it gets here.
+// run writes nothing. Its owner refuses the path before it gets here. Of a
+// missing destination only its last folder is made, never a missing folder
+// above it (a stick that is not mounted leaves no tree on the disk below
+// its mount point); its owners refuse such a destination beforehand.
 #pragma once
 
 #include <atomic>
@@ -81,10 +84,10 @@ class UpdateCore {
   // once the class is complete.
   using Options = UpdateOptions;
 
-  // Makes sure the destination root exists (not in a dry run), then walks
-  // the source tree and, once its root could be listed, counts the
-  // destination tree beside it. Tells nothing. The disk must outlive the
-  // core.
+  // Makes the destination root when it is missing and its parent is there
+  // (not in a dry run), then walks the source tree and, once its root could
+  // be listed, counts the destination tree beside it. Tells nothing. The disk
+  // must outlive the core.
   UpdateCore(std::string source_root, std::string dest_root, fs::FileSystem& file_system = fs::Default(),
              Options options = {});
 

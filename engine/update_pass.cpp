@@ -237,7 +237,8 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
 
 void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
-  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  // As the constructor: its own folder only, and nothing for an empty path.
+  if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
   dest_folder_error_ = 0;

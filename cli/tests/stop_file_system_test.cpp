@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,16 @@ class MarkingFileSystem final : public fs::FileSystem {
     asked.push_back("CheckReadableAt");
     return 81;
   }
+  int CopyFileAt(const fs::Folder&, const fs::Folder&, const std::string&, const fs::CopyProgress&,
+                 const std::atomic<std::int32_t>*) override {
+    asked.push_back("CopyFileAt");
+    return 83;
+  }
+  std::optional<std::string> ReadWholeFile(const std::string&, int& error) override {
+    asked.push_back("ReadWholeFile");
+    error = 84;
+    return std::nullopt;
+  }
 };
 
 TEST(StopFileSystemTest, ForwardsEveryVerbToItsTarget) {
@@ -89,14 +100,21 @@ TEST(StopFileSystemTest, ForwardsEveryVerbToItsTarget) {
   const std::unique_ptr<fs::Folder> below = disk.OpenFolderBeneath(*folder, "z", error);
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(disk.MakeFolderAt(*below, "w"), 82);
+  // The pass's copies, relative to the open folders, reach the target's own
+  // relative copy; a pattern file is read by the target too.
+  EXPECT_EQ(disk.CopyFileAt(*folder, *below, "v", nullptr, nullptr), 83);
+  EXPECT_FALSE(disk.ReadWholeFile("/list", error).has_value());
+  EXPECT_EQ(error, 84);
   EXPECT_EQ(target.asked, (std::vector<std::string>{"OpenSearch", "Info", "OpenFolder", "InfoAt", "MakeFolder",
                                                     "CopyFile", "CheckReadable", "CheckReadableAt",
-                                                    "OpenFolderBeneath", "MakeFolderAt"}));
-  // Shut, it makes no folder of either kind.
+                                                    "OpenFolderBeneath", "MakeFolderAt", "CopyFileAt",
+                                                    "ReadWholeFile"}));
+  // Shut, it makes no folder of either kind and starts no copy of either.
   disk.Shut();
   EXPECT_EQ(disk.MakeFolder("/x"), fs::kCancelledCode);
   EXPECT_EQ(disk.MakeFolderAt(*below, "w"), fs::kCancelledCode);
-  EXPECT_EQ(target.asked.size(), 10u);
+  EXPECT_EQ(disk.CopyFileAt(*folder, *below, "v", nullptr, nullptr), fs::kCancelledCode);
+  EXPECT_EQ(target.asked.size(), 12u);
 }
 
 // Shut while a walk lists a folder: what it lists next

@@ -113,7 +113,7 @@ struct FailedWalkCase {
 
 class FailedSourceWalk : public ::testing::TestWithParam<FailedWalkCase> {};
 
-TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesIt) {
+TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesItsLastFolder) {
   TempFolder tree;
   SortedDisk disk;
   GetParam().prepare(tree, disk);
@@ -126,8 +126,12 @@ TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreate
     const Unread expected = code == 0 ? Unread{} : Unread{{tree / "src", code}};
     EXPECT_EQ(engine.UnreadFolders(), expected);
   }
-  UpdateCore engine(tree / "src", tree / "new/deeper/dest", disk);
-  EXPECT_TRUE(fs::Default().FolderExists(tree / "new/deeper/dest"));
+  UpdateCore engine(tree / "src", tree / "new", disk);
+  EXPECT_TRUE(fs::Default().FolderExists(tree / "new"));
+  // Only the destination's own folder is made: below a missing one (a stick
+  // that is not mounted) nothing at all.
+  UpdateCore unmounted(tree / "src", tree / "stick/Photos", disk);
+  EXPECT_FALSE(fs::Default().FolderExists(tree / "stick"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -494,17 +498,18 @@ TEST(Options, DryRunMakesNoDestinationRoot) {
   EXPECT_EQ(counted.DestFileCount(), 1u);
 }
 
-// Any writing verb fails the test.
+// Any writing verb fails the test, in either form.
 class NoWrites final : public fs::FileSystemWrapper {
  public:
   NoWrites() : FileSystemWrapper(fs::Default()) {}
-  int MakeFolder(const std::string& path) override {
-    ADD_FAILURE() << "MakeFolder " << path;
+
+ protected:
+  int ForwardMakeFolder(const fs::Place& place) override {
+    ADD_FAILURE() << "MakeFolder " << place.path();
     return EACCES;
   }
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress&,
-               const std::atomic<std::int32_t>*) override {
-    ADD_FAILURE() << "CopyFile " << source << " -> " << destination;
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    ADD_FAILURE() << "CopyFile " << copy.source().path() << " -> " << copy.destination().path();
     return EACCES;
   }
 };

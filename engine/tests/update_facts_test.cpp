@@ -34,7 +34,8 @@ using test::FactLog;
 // The real disk, but: copies of chosen names fail with chosen codes,
 // listings of chosen folders are refused, the copy of one chosen name only
 // reports a chosen sequence of progress and writes nothing, and the flush
-// can fail. The copies that flush are the real disk's.
+// can fail. Every form of a copy (by path or in open folders, plain or
+// flushed) meets the script.
 class ScriptedDisk final : public fs::FileSystemWrapper {
  public:
   ScriptedDisk() : FileSystemWrapper(fs::Default()) {}
@@ -53,16 +54,13 @@ class ScriptedDisk final : public fs::FileSystemWrapper {
     }
     return target().OpenSearch(folder, error);
   }
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
-    const std::string name = source.substr(source.find_last_of(fs::kSeparator) + 1);
-    if (const int code = Scripted(name, progress); code >= 0) return code;
-    return target().CopyFile(source, destination, progress, cancel);
-  }
-  int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
-                 const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
-    if (const int code = Scripted(name, progress); code >= 0) return code;
-    return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    const fs::Place& source = copy.source();
+    const std::string name = source.folder() != nullptr
+                                 ? source.name()
+                                 : source.path().substr(source.path().find_last_of(fs::kSeparator) + 1);
+    if (const int code = Scripted(name, copy.progress()); code >= 0) return code;
+    return FileSystemWrapper::ForwardCopy(copy);
   }
   int Flush(fs::WriteBack& write_back) override {
     ++flushes;
