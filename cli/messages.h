@@ -30,7 +30,4 @@ std::string PathRefusal(std::string_view path, int code);
 // folder PARENT to make NAME in".
 std::string MissingParentRefusal(std::string_view dest);
 
-// Reads the engine's "Error code number: N  PATH" line; false for any other.
-bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path);
-
 }  // namespace replivo::cli

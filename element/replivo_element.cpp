@@ -13,7 +13,7 @@
 #include "element/replivo_element_testing.h"
 #include "element/run_outcome.h"
 #include "element/shutdown_file_system.h"
-#include "engine/replivo.h"
+#include "presenter/replivo.h"
 
 // How the engine is shared between the threads.
 //

@@ -39,7 +39,7 @@ namespace replivo {
 using UnreadFolder = std::pair<std::string, int>;
 
 struct SourceWalkRules {
-  // Leaves matching entries out (see TReplivo::Options::exclude); may be empty.
+  // Leaves matching entries out (see UpdateOptions::exclude); may be empty.
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // A folder left out wherever it is met: the destination root.
   std::optional<fs::FolderId> left_out;

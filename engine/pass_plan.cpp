@@ -5,7 +5,7 @@
 
 #include "engine/atomic_wait.h"
 #include "engine/case_fold.h"
-#include "engine/pass_texts.h"
+#include "engine/destination_path.h"
 
 namespace replivo {
 

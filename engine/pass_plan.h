@@ -1,9 +1,9 @@
 // The scheduling of the update pass: which files are handled ahead of the
 // pass's turn, by which thread, and when the pass may take each file's
 // outcome. The pass itself (update_pass.cpp) only takes the files in order
-// and fires their events; what handling a file means is the pass's Handler,
-// and what the pass shows at a file's turn is made with the file's paths by
-// its Prepare, mostly on the worker that claimed the file.
+// and tells their facts; what handling a file means is the pass's Handler,
+// and what a presenter makes of a file ahead of its turn is made with the
+// file's paths by its Prepare, mostly on the worker that claimed the file.
 //
 // Workers claim runs of consecutive files of one folder, at most kRun long
 // and all within the window: no file at or past the turn + window is
@@ -48,15 +48,15 @@ namespace replivo {
 struct PassFile {
   std::size_t index = 0;  // in the pass's list
   std::string source, destination;
-  // What the pass shows at the file's turn (the from/to text), made with the
-  // paths by the plan's Prepare; empty when there is none.
-  std::string names;
+  // What a presenter makes of the file for its turn (the window's from/to
+  // text), made with the paths by the plan's Prepare; empty when there is none.
+  std::string prepared;
   // The handler's findings.
   bool copy = false;      // the newer-than rule wants it copied
   bool replaced = false;  // a destination file was there before
   bool copied = false;    // copied (in a dry run: would be copied)
   std::int64_t size = -1;
-  int error = 0;  // for the error line; 0: none
+  int error = 0;  // the failure's code; 0: none
 };
 
 class PassPlan {
@@ -78,10 +78,10 @@ class PassPlan {
   // thread. Progress reports of the copy go to `progress`.
   using Handler = std::function<void(PassFile& file, int thread, const fs::CopyProgress& progress)>;
   using Relay = std::function<void(std::int64_t total, std::int64_t copied)>;
-  // Makes what the pass shows at the file's turn, once its paths are set, on
-  // the thread that set them and before the pass can see them: mostly a
-  // worker, a run at a time, so that the pass's own thread has only to fire
-  // it. `thread` as for the Handler.
+  // Makes the file's `prepared`, once its paths are set, on the thread that
+  // set them and before the pass can see them: mostly a worker, a run at a
+  // time, so that the pass's own thread has only to hand it on. `thread` as
+  // for the Handler.
   using Prepare = std::function<void(PassFile& file, int thread)>;
   // Runs on each worker as it ends (and never on the pass's thread), for
   // what the handler or Prepare keep for that thread and must let go there.

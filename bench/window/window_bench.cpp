@@ -73,7 +73,7 @@
 
 #include "app/entry.h"
 #include "app/main_form_scheme.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/host/host.h"
 #include "platform/links/data.h"
 #include "platform/links/variables.h"

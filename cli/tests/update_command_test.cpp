@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cli/tests/cli_test_support.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/memory_file_system.h"

@@ -1,6 +1,6 @@
 // A FileSystem that forwards every verb to another one: the base of every
-// decorator (a layer that shuts a run down, one that counts what the copies
-// move, a test's double), which then shows only the verbs it changes:
+// decorator (a layer that shuts a run down, a test's double), which then
+// shows only the verbs it changes:
 //
 //   class NoSpace : public fs::FileSystemWrapper {
 //    public:

@@ -1,9 +1,10 @@
-#include "cli/counting_file_system.h"
+#include "cli/stop_file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/tests/cli_test_support.h"
@@ -11,7 +12,7 @@
 namespace replivo::cli {
 namespace {
 
-using test::Pattern;
+using test::Exists;
 using test::TempFolder;
 using test::WriteFile;
 
@@ -75,9 +76,9 @@ class MarkingFileSystem final : public fs::FileSystem {
   }
 };
 
-TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
+TEST(StopFileSystemTest, ForwardsEveryVerbToItsTarget) {
   MarkingFileSystem target;
-  CountingFileSystem disk(target);
+  StopFileSystem disk(target);
   int error = 0;
   EXPECT_EQ(disk.OpenSearch("/x", error), nullptr);
   EXPECT_EQ(error, 77);
@@ -108,7 +109,6 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
                                                     "CopyFile", "CheckReadable", "CheckReadableAt",
                                                     "OpenFolderBeneath", "MakeFolderAt", "CopyFileAt",
                                                     "ReadWholeFile"}));
-  EXPECT_EQ(disk.FilesCopied(), 0u);  // the copies failed
   // Shut, it makes no folder of either kind and starts no copy of either.
   disk.Shut();
   EXPECT_EQ(disk.MakeFolder("/x"), fs::kCancelledCode);
@@ -117,89 +117,30 @@ TEST(CountingFileSystemTest, ForwardsEveryVerbToItsTarget) {
   EXPECT_EQ(target.asked.size(), 12u);
 }
 
-TEST(CountingFileSystemTest, CountsTheCopiesThatSucceed) {
+// Shut while a walk lists a folder: what it lists next
+// ends, nothing more is written, and what was there can still be looked at.
+TEST(StopFileSystemTest, AfterShutListingsEndAndNothingIsWritten) {
   TempFolder tmp;
-  const std::size_t big = (std::size_t{8} << 20) + 5;  // more than one chunk
-  WriteFile(tmp / "empty", "");
-  WriteFile(tmp / "small", "12345");
-  WriteFile(tmp / "big", Pattern(big));
-  CountingFileSystem disk(fs::Default());
+  for (const std::string name : {"a", "b", "c"}) WriteFile(tmp / ("src/" + name), name);
+  StopFileSystem disk(fs::Default());
+  int error = 0;
+  std::unique_ptr<fs::DirectorySearch> search = disk.OpenSearch(tmp / "src/", error);
+  ASSERT_NE(search, nullptr) << error;
+  fs::DirEntry entry;
+  ASSERT_TRUE(search->Next(entry));
+  EXPECT_FALSE(disk.IsShut());
 
-  std::vector<std::pair<std::int64_t, std::int64_t>> seen;
-  std::vector<std::uint64_t> moved;
-  const fs::CopyProgress progress = [&](std::int64_t total, std::int64_t copied) {
-    seen.emplace_back(total, copied);
-    moved.push_back(disk.BytesMoved());
-  };
-  EXPECT_EQ(disk.CopyFile(tmp / "empty", tmp / "empty.copy", progress, nullptr), 0);
-  EXPECT_EQ(disk.CopyFile(tmp / "small", tmp / "small.copy", progress, nullptr), 0);
-  EXPECT_EQ(disk.CopyFile(tmp / "big", tmp / "big.copy", nullptr, nullptr), 0);
-  EXPECT_EQ(disk.CopyFile(tmp / "big", tmp / "big.copy2", progress, nullptr), 0);
-
-  EXPECT_EQ(disk.FilesCopied(), 4u);
-  EXPECT_EQ(disk.BytesCopied(), 5 + 2 * big);
-  EXPECT_EQ(disk.BytesMoved(), disk.BytesCopied());
-  // The caller's routine sees what the copy reports, and the bytes moved
-  // grow with the copy in progress.
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_EQ(seen.front(), std::make_pair(std::int64_t{5}, std::int64_t{5}));
-  EXPECT_EQ(seen.back(), std::make_pair(static_cast<std::int64_t>(big), static_cast<std::int64_t>(big)));
-  EXPECT_EQ(moved.front(), 5u);
-  EXPECT_EQ(moved.back(), 5 + 2 * big);
-  EXPECT_TRUE(std::is_sorted(moved.begin(), moved.end()));
-}
-
-TEST(CountingFileSystemTest, AFailedCopyCountsNothing) {
-  TempFolder tmp;
-  WriteFile(tmp / "big", Pattern((std::size_t{8} << 20) * 2));
-  CountingFileSystem disk(fs::Default());
-
-  EXPECT_TRUE(fs::IsNotFound(disk.CopyFile(tmp / "missing", tmp / "copy", nullptr, nullptr)));
-  // Cancelled after its first chunk: those bytes were moved, then dropped.
-  std::atomic<std::int32_t> cancel{0};
-  std::uint64_t moved_at_cancel = 0;
-  const fs::CopyProgress cancel_after_first = [&](std::int64_t, std::int64_t) {
-    moved_at_cancel = disk.BytesMoved();
-    cancel.store(1);
-  };
-  EXPECT_EQ(disk.CopyFile(tmp / "big", tmp / "copy", cancel_after_first, &cancel), fs::kCancelledCode);
-  EXPECT_GT(moved_at_cancel, 0u);
-  EXPECT_EQ(disk.FilesCopied(), 0u);
-  EXPECT_EQ(disk.BytesCopied(), 0u);
-  EXPECT_EQ(disk.BytesMoved(), 0u);
-}
-
-TEST(CountingFileSystemThreadingTest, CopiesOnSeveralThreadsAtOnceAddUp) {
-  TempFolder tmp;
-  constexpr int kThreads = 4;
-  constexpr int kFiles = 25;
-  for (int i = 0; i < kFiles; ++i) WriteFile(tmp / ("src/" + std::to_string(i)), Pattern(1000 + i * 100, i));
-  CountingFileSystem disk(fs::Default());
-  std::atomic<std::uint64_t> most_moved{0};
-  const fs::CopyProgress watch = [&](std::int64_t, std::int64_t) {
-    std::uint64_t seen = most_moved.load();
-    const std::uint64_t now = disk.BytesMoved();
-    while (now > seen && !most_moved.compare_exchange_weak(seen, now)) {
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      test::MakeFolders(tmp / ("dst" + std::to_string(t)));
-      for (int i = 0; i < kFiles; ++i) {
-        const std::string name = std::to_string(i);
-        EXPECT_EQ(disk.CopyFile(tmp / ("src/" + name), tmp / ("dst" + std::to_string(t) + "/" + name), watch, nullptr), 0);
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-
-  std::uint64_t one_set = 0;
-  for (int i = 0; i < kFiles; ++i) one_set += 1000 + i * 100;
-  EXPECT_EQ(disk.FilesCopied(), std::uint64_t{kThreads} * kFiles);
-  EXPECT_EQ(disk.BytesCopied(), kThreads * one_set);
-  EXPECT_EQ(disk.BytesMoved(), disk.BytesCopied());  // nothing left in flight
-  EXPECT_LE(most_moved.load(), disk.BytesCopied());
+  disk.Shut();
+  EXPECT_TRUE(disk.IsShut());
+  EXPECT_FALSE(search->Next(entry)) << "the open listing goes on after the stop";
+  EXPECT_EQ(search->Error(), fs::kCancelledCode);
+  EXPECT_EQ(disk.OpenSearch(tmp / "src/", error), nullptr);
+  EXPECT_EQ(error, fs::kCancelledCode);
+  EXPECT_EQ(disk.MakeFolder(tmp / "made"), fs::kCancelledCode);
+  EXPECT_EQ(disk.CopyFile(tmp / "src/a", tmp / "copy", nullptr, nullptr), fs::kCancelledCode);
+  EXPECT_FALSE(Exists(tmp / "made"));
+  EXPECT_FALSE(Exists(tmp / "copy"));
+  EXPECT_TRUE(disk.FolderExists(tmp / "src")) << "the reading verbs go on";
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 

@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pass_plan.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/memory_file_system.h"

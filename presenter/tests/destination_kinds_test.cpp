@@ -18,8 +18,8 @@
 
 #include "engine/case_fold.h"
 #include "engine/path_list.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/written_names.h"
 #include "platform/fs/testing/temp_folder.h"
