@@ -80,7 +80,7 @@ struct Handled {
 
 struct Taken {
   std::size_t index = 0;
-  std::string source, destination, names;
+  std::string source, destination, prepared;
   int error = 0;
   std::int64_t size = 0;
   bool copied = false;
@@ -122,7 +122,7 @@ class PlanRun {
         if (stopped_.load()) break;
         turn_.store(i);
         const PassFile& turn = plan.Turn(i);
-        Taken taken{i, turn.source, turn.destination, turn.names};
+        Taken taken{i, turn.source, turn.destination, turn.prepared};
         if (at_turn) at_turn(*this, i);
         if (i == stop_at) {
           stopped_.store(true);
@@ -180,7 +180,7 @@ class PlanRun {
   void Prepare(PassFile& file, int thread) {
     Seen(thread);
     prepared_.fetch_add(1);
-    file.names = "shown " + file.source;
+    file.prepared = "shown " + file.source;
     if (file.index == hold_prepare) WaitForRelease(false);
   }
 
@@ -407,7 +407,7 @@ TEST_P(PassPlanThreading, HandlesEachFileOnceWithinTheWindowAndGivesThePassItsOu
     EXPECT_EQ(taken.index, i);
     EXPECT_EQ(taken.source, source);
     EXPECT_EQ(taken.destination, Part("dst") + source.substr(Part("src").size()));
-    EXPECT_EQ(taken.names, "shown " + source);
+    EXPECT_EQ(taken.prepared, "shown " + source);
     EXPECT_EQ(run.Of(i).times.load(), 1) << i;
     EXPECT_EQ(taken.size, static_cast<std::int64_t>(i));
     EXPECT_EQ(taken.error, i % 7 == 3 ? kHandlerError + static_cast<int>(i) : 0);
