@@ -179,7 +179,7 @@ class UpdateCore {
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
   // During a pass: the destination folders this pass made, by the folder of
-  // their files in the source list, and whether it made the root. Such a
+  // their files in the source list, and whether the core made the root. Such a
   // folder holds only what the pass put there: its files are copied as new
   // names without a look (fs::FileSystem::CopyNewFileAt), which refuses a
   // name that appears there meanwhile.

@@ -269,8 +269,9 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
 void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
   // As the constructor: its own folder only, and nothing for an empty path.
-  made_root_ = !options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_) &&
-               fs_.MakeFolder(dest_root_) == 0;
+  if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_) && fs_.MakeFolder(dest_root_) == 0) {
+    made_root_ = true;
+  }
   made_folders_ = std::make_unique<std::atomic<bool>[]>(source_files_.FolderCount());
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
