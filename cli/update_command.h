@@ -141,10 +141,11 @@ class UpdateCommand final : private UpdateFacts {
   Clock::time_point last_draw_{};
   bool drawn_ = false;
   std::size_t total_ = 0;          // files in the source
-  std::int32_t overall_ = 0;       // per cent of the files started
   std::size_t handled_ = 0;        // files started
+  std::size_t sized_ = 0;          // files finished
   std::int32_t file_percent_ = 0;  // of the current file
   std::uint64_t bytes_done_ = 0;   // of the files copied (or that would be) before the current one
+  std::uint64_t size_current_ = 0;   // of the current file's copy, once it has told it; 0 before
   std::uint64_t bytes_current_ = 0;  // copied so far of the current file
   bool flushing_ = false;
   // Set on the pass thread as the flush begins.

@@ -80,14 +80,17 @@ TEST(FitPathTest, EscapesCountAtTheirWidthAndAreNeverCut) {
   }
 }
 
+// Half the files reached, which copy 15 MB: about 30 MB in all, 12.6 MB of
+// it copied, 17.4 MB left at 600 kB/s.
 ProgressState StateFor(std::string_view current) {
   ProgressState state;
-  state.overall = 42;
-  state.handled = 4213;
+  state.handled = 5001;
   state.total = 10000;
-  state.bytes = 12'900'000;
-  state.rate = 6'450'000;
-  state.seconds_left = 42;
+  state.sized = 5000;
+  state.bytes_sized = 15'000'000;
+  state.bytes = 12'600'000;
+  state.rate = 600'000;
+  state.seconds = 10;
   state.current = current;
   state.file_percent = 67;
   return state;
@@ -95,28 +98,31 @@ ProgressState StateFor(std::string_view current) {
 
 TEST(ProgressLineTest, WholeFieldsGiveWayFromTheRightTheFileFirst) {
   const std::string path = "/photos/2023/img_0042.jpg";
+  const std::string left = " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s  0:29 left";
   const std::pair<int, std::string> cases[] = {
-      {200, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  /photos/2023/img_0042.jpg   67%"},
+      {200, left + "  /photos/2023/img_0042.jpg   67%"},
+      {103, left + "  /photos/2023/img_0042.jpg   67%"},
       // Too narrow for the whole path: its folders give way, then the front
       // of its name, then the file goes.
-      {81, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  /.../img_0042.jpg   67%"},
-      {80, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  .../img_0042.jpg   67%"},
-      {72, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  ...2.jpg   67%"},
-      {71, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left"},
-      {56, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left"},
-      {55, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s"},
-      {45, " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s"},
-      {41, " 42%  4213/10000 files  12.3 MiB"},
-      {40, " 42%  4213/10000 files  12.3 MiB"},
-      {23, " 42%  4213/10000 files"},
-      {22, " 42%"},
-      {20, " 42%"},
+      {102, left + "  /.../2023/img_0042.jpg   67%"},
+      {95, left + "  /.../img_0042.jpg   67%"},
+      {94, left + "  .../img_0042.jpg   67%"},
+      {86, left + "  ...2.jpg   67%"},
+      {85, left},
+      {70, left},
+      {69, " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s"},
+      {59, " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s"},
+      {58, " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files"},
+      {46, " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files"},
+      {45, " 42%  12.0 MiB of ~28.6 MiB"},
+      {28, " 42%  12.0 MiB of ~28.6 MiB"},
+      {27, " 42%"},
       {5, " 42%"},
       {4, ""},
       {0, ""},
   };
   for (const auto& [columns, expected] : cases) {
-    // The path follows "left  "; the '/' of "files" and "MiB/s" stay.
+    // The path follows "left  "; the '/' of "files" and "KiB/s" stay.
     std::string native = expected;
     if (const std::size_t at = native.find("left  "); at != std::string::npos) {
       native = native.substr(0, at) + Native(native.substr(at));
@@ -126,8 +132,64 @@ TEST(ProgressLineTest, WholeFieldsGiveWayFromTheRightTheFileFirst) {
   // Between files (the start, the end) there is no file to show; before the
   // estimate can be told there is no time left.
   ProgressState early = StateFor("");
-  early.seconds_left.reset();
-  EXPECT_EQ(ProgressLine(early, 200), " 42%  4213/10000 files  12.3 MiB  6.15 MiB/s");
+  early.seconds = 2.9;
+  EXPECT_EQ(ProgressLine(early, 200), " 42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s");
+}
+
+// The line's figures at given facts, drawn wide and without a current file.
+TEST(ProgressLineTest, PerCentAndTimeLeftGoByTheBytesTheRunCopies) {
+  constexpr std::uint64_t kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
+  struct Case {
+    const char* what;
+    ProgressState state;
+    const char* line;
+  };
+  auto facts = [](std::size_t handled, std::size_t total, std::size_t sized, std::uint64_t bytes_sized,
+                  std::uint64_t bytes, std::uint64_t rate, double seconds) {
+    ProgressState state;
+    state.handled = handled;
+    state.total = total;
+    state.sized = sized;
+    state.bytes_sized = bytes_sized;
+    state.bytes = bytes;
+    state.rate = rate;
+    state.seconds = seconds;
+    return state;
+  };
+  ProgressState flushing = facts(3, 3, 3, kGiB + 2 * kKiB, kGiB + 2 * kKiB, 100 * kMiB, 12);
+  flushing.flushing = true;
+  const Case cases[] = {
+      {"the start: nothing known", facts(0, 12, 0, 0, 0, 0, 0), "  0%  0 B  0/12 files  0 B/s"},
+      {"the first file not sized yet: no total to tell", facts(1, 12, 0, 0, 0, 0, 5), "  0%  0 B  1/12 files  0 B/s"},
+      // 5,004 photos of 200 KiB, then four videos of 200 MiB: nothing tells
+      // the videos before the pass reaches them. Then the total grows by
+      // each and the per cent falls back, where by files it would stand at
+      // 99% until the end.
+      {"the photos done", facts(5004, 5008, 5004, 5004 * 200 * kKiB, 5004 * 200 * kKiB, 150 * kMiB, 6),
+       " 99%  977.3 MiB of ~978.1 MiB  5004/5008 files  150.0 MiB/s  0:01 left"},
+      {"the first video reached", facts(5005, 5008, 5005, 5004 * 200 * kKiB + 200 * kMiB, 5004 * 200 * kKiB + 20 * kMiB,
+                                        150 * kMiB, 7),
+       " 84%  997.3 MiB of ~1.15 GiB  5005/5008 files  150.0 MiB/s  0:02 left"},
+      {"the last video reached: the total is exact",
+       facts(5008, 5008, 5008, 5004 * 200 * kKiB + 800 * kMiB, 5004 * 200 * kKiB + 620 * kMiB, 150 * kMiB, 11),
+       " 89%  1.56 GiB of 1.74 GiB  5008/5008 files  150.0 MiB/s  0:02 left"},
+      // A big file last: every file has started, a quarter of the bytes are
+      // copied.
+      {"a big file dominating", facts(3, 3, 3, 2 * kKiB + kGiB, 2 * kKiB + kGiB / 4, 64 * kMiB, 10),
+       " 25%  256.0 MiB of 1.00 GiB  3/3 files  64.0 MiB/s  0:12 left"},
+      {"a big file in the middle, the rest at its average", facts(2, 3, 2, kKiB + kGiB, kKiB + kGiB / 4, 64 * kMiB, 10),
+       " 16%  256.0 MiB of ~1.50 GiB  2/3 files  64.0 MiB/s  0:21 left"},
+      // Empty files add files and no bytes.
+      {"empty files before one that is not", facts(6, 10, 6, 1000, 500, 100, 10),
+       " 30%  500 B of ~1.63 KiB  6/10 files  100 B/s  0:12 left"},
+      {"only empty files so far: by files", facts(4, 10, 4, 0, 0, 0, 8), " 40%  0 B  4/10 files  0 B/s  0:12 left"},
+      {"nothing to copy at all", facts(10, 10, 10, 0, 0, 0, 8), "100%  0 B  10/10 files  0 B/s  0:00 left"},
+      {"a stall: no rate, no time left", facts(3, 3, 3, 2 * kKiB + kGiB, kGiB / 2, 0, 20),
+       " 49%  512.0 MiB of 1.00 GiB  3/3 files  0 B/s"},
+      {"the pass done", flushing, "100%  1.00 GiB of 1.00 GiB  3/3 files  100.0 MiB/s  writing to disk"},
+      {"one file", facts(1, 1, 1, 4 * kMiB, kMiB, kMiB, 4), " 25%  1.00 MiB of 4.00 MiB  1/1 file  1.00 MiB/s  0:03 left"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.state, 200), c.line) << c.what;
 }
 
 TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
@@ -139,7 +201,7 @@ TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
   const std::string hostile_c1 = "/tmp/\xc2\x9b" "2J\x9b" "2J/" + std::string(40, 'c') + "\xed\xa0\x80\x9b" +
                                  std::string(30, 'd') + "\xe2\x82\xc2\x9b.txt";
   for (const std::string& current : {std::string("/a"), long_path, utf8_path, hostile, hostile_c1}) {
-    for (const int columns : {1, 10, 30, 45, 52, 60, 80, 132, 400}) {
+    for (const int columns : {1, 10, 30, 45, 52, 60, 80, 90, 132, 400}) {
       SCOPED_TRACE(::testing::Message() << columns << " columns, " << current.substr(0, 20));
       const std::string line = ProgressLine(StateFor(current), columns);
       EXPECT_LE(TextWidth(nullptr, line), std::max(columns - 1, 0)) << line;
@@ -148,14 +210,14 @@ TEST(ProgressLineTest, NeverWiderThanTheTerminalLessOneColumn) {
         // Its only bytes above ASCII are escaped: the line is printable ASCII.
         for (const char c : line) EXPECT_LT(static_cast<unsigned char>(c), 0x7f) << line;
       }
-      if (columns >= 80) {
-        EXPECT_EQ(line.rfind(" 42%  4213/10000 files  12.3 MiB  6.15 MiB/s  0:42 left  ", 0), 0u) << line;
+      if (columns >= 90) {
+        EXPECT_EQ(line.rfind(" 42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s  0:29 left  ", 0), 0u) << line;
         EXPECT_TRUE(line.ends_with("   67%")) << line;
       }
     }
   }
   // The name, not the folders, survives a narrow line.
-  const std::string line = ProgressLine(StateFor(long_path), 80);
+  const std::string line = ProgressLine(StateFor(long_path), 100);
   EXPECT_NE(line.find(std::string(8, 'n') + ".dat   67%"), std::string::npos) << line;
 }
 
