@@ -102,13 +102,26 @@ std::string FormatDuration(double seconds) {
 }
 
 std::optional<ByteTotal> TotalBytes(const ProgressState& state) {
-  if (state.sized == 0) return std::nullopt;
+  if (state.sized == 0 && state.scanned == 0) return std::nullopt;
   ByteTotal total{state.bytes_sized, state.sized >= state.total};
   if (!total.exact) {
-    // The files not reached yet at the average of those reached.
-    const double rest = static_cast<double>(state.total - state.sized) * static_cast<double>(state.bytes_sized) /
-                        static_cast<double>(state.sized);
-    total.bytes += static_cast<std::uint64_t>(std::min(rest, 0x1p63));
+    // The share of the source bytes that the run copies, as far as it has
+    // come; all of them before it has come to any.
+    const double share = state.source_sized > 0 ? static_cast<double>(state.bytes_sized) /
+                                                      static_cast<double>(state.source_sized)
+                                                : 1.0;
+    // The source bytes of the files not reached yet that the scan has
+    // found, and the files beyond both at the average size of those known.
+    double rest = 0;
+    std::size_t known = state.sized;
+    double known_bytes = static_cast<double>(state.source_sized);
+    if (state.scanned > state.sized) {
+      rest = state.bytes_scanned > state.source_sized ? static_cast<double>(state.bytes_scanned - state.source_sized) : 0;
+      known = state.scanned;
+      known_bytes = static_cast<double>(state.bytes_scanned);
+    }
+    if (state.total > known) rest += static_cast<double>(state.total - known) * known_bytes / static_cast<double>(known);
+    total.bytes += static_cast<std::uint64_t>(std::min(rest * share, 0x1p63));
   }
   // A file that grew while it was copied may have given more than it said.
   total.bytes = std::max(total.bytes, state.bytes);

@@ -14,12 +14,15 @@
 // What a file adds to the copying is known only once the pass has reached
 // it (its copy reports its size, or it is left alone or fails and adds
 // nothing). Until every file is reached the total is an estimate, shown
-// as "~": the bytes of the files reached so far, and the files not yet
-// reached at the average of those. Once the last one is reached it is
-// exact. The per cent and the time left go by that total, so a big file
-// the pass comes to late makes both grow when it is reached instead of
-// standing at 99% while it is copied. A run that has found nothing to copy
-// yet goes by files.
+// as "~": the bytes the files reached so far copy, and for the rest their
+// source sizes, where a scan ahead of the pass has found them
+// (source_sizes.h), at the share of the source bytes reached that was
+// copied; the files beyond the scan at the average of those known. Once
+// the last file is reached it is exact. The per cent and the time left go
+// by that total, so a big file the pass comes to late is in the total from
+// the start (or, without the scan, makes it grow when it is reached)
+// instead of the line standing at 99% while it is copied. A run that has
+// found nothing to copy yet goes by files.
 #pragma once
 
 #include <chrono>
@@ -40,10 +43,15 @@ struct ProgressState {
   // current one once its copy has reported its size.
   std::size_t sized = 0;
   std::uint64_t bytes_sized = 0;      // the bytes those files copy (one left alone or failed: none)
+  std::uint64_t source_sized = 0;     // the source sizes of those files, copied or not
+  // The files from the first on whose source sizes the scan ahead has
+  // found, and the sum of those sizes; 0 and 0 without a scan.
+  std::size_t scanned = 0;
+  std::uint64_t bytes_scanned = 0;
   std::uint64_t bytes = 0;            // bytes copied so far
   std::uint64_t rate = 0;             // bytes a second, lately
   double seconds = 0;                 // since the pass began
-  std::string_view current;           // full path of the current file; empty for none
+  std::string_view current{};         // full path of the current file; empty for none
   std::int32_t file_percent = 0;
   bool flushing = false;              // the pass is done and its data is being written to the disk
 };

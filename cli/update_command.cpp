@@ -9,6 +9,7 @@
 #include "cli/event_text.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/source_sizes.h"
 #include "cli/terminal_safe.h"
 #include "platform/host/host.h"
 #include "presenter/copy_percent.h"
@@ -187,7 +188,11 @@ void UpdateCommand::RunFacts(UpdateOptions engine_options) {
   UpdateCore core(options_.source, options_.dest, disk_, std::move(engine_options));
   total_ = core.SourceFiles().Count();
   dest_root_ = core.DestRoot();
+  // Only the live line needs to know the sizes ahead; ended before the core.
+  std::optional<SourceSizes> sizes;
+  if (live_) sizes_ = &sizes.emplace(core.SourceFiles(), disk_);
   RunStoppable([&core] { core.Stop(); }, [this, &core] { core.Run(*this); });
+  sizes_ = nullptr;
   totals_.source_files = core.SourceFiles().Count();
   totals_.dest_files = core.DestFileCount();
   totals_.files_copied = core.Totals().copied;
@@ -208,6 +213,7 @@ void UpdateCommand::FolderUnread(const std::string& folder, int code) {
 void UpdateCommand::FileStarted(const FileFact& file) {
   if (!live_) return;
   handled_ = file.index + 1;
+  if (sizes_) sizes_->Reached(file.index);
   file_percent_ = 0;
   bytes_current_ = 0;
   size_current_ = 0;
@@ -231,6 +237,7 @@ void UpdateCommand::FileFinished(const FileFact& file) {
   bytes_current_ = 0;
   size_current_ = 0;
   ++sized_;  // one left alone or failed adds nothing to the copying
+  source_sized_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
   if (file.error != 0) {
     console_.Err(CopyErrorLine(file.source, file.destination, file.error));
     return;
@@ -267,6 +274,12 @@ void UpdateCommand::DrawLiveLine(std::string_view current, bool force) {
   // The current file counts once its copy has told its size.
   state.sized = sized_ + (size_current_ > 0 ? 1 : 0);
   state.bytes_sized = bytes_done_ + size_current_;
+  state.source_sized = source_sized_ + size_current_;
+  if (sizes_) {
+    const SourceSizes::Found found = sizes_->Sizes();
+    state.scanned = found.files;
+    state.bytes_scanned = found.bytes;
+  }
   state.bytes = bytes_done_ + bytes_current_;
   rate_.Sample(now, state.bytes);
   state.rate = rate_.Rate();

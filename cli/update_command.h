@@ -43,6 +43,7 @@
 #include "cli/exclude_filter.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/source_sizes.h"
 #include "cli/stop_file_system.h"
 #include "engine/update_core.h"
 #include "engine/update_facts.h"
@@ -143,11 +144,13 @@ class UpdateCommand final : private UpdateFacts {
   std::size_t total_ = 0;          // files in the source
   std::size_t handled_ = 0;        // files started
   std::size_t sized_ = 0;          // files finished
+  std::uint64_t source_sized_ = 0;  // their source sizes
   std::int32_t file_percent_ = 0;  // of the current file
   std::uint64_t bytes_done_ = 0;   // of the files copied (or that would be) before the current one
   std::uint64_t size_current_ = 0;   // of the current file's copy, once it has told it; 0 before
   std::uint64_t bytes_current_ = 0;  // copied so far of the current file
   bool flushing_ = false;
+  SourceSizes* sizes_ = nullptr;  // the scan ahead of the pass, while there is one
   // Set on the pass thread as the flush begins.
   std::optional<Clock::time_point> flush_start_;
 };

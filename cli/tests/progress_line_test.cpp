@@ -88,6 +88,7 @@ ProgressState StateFor(std::string_view current) {
   state.total = 10000;
   state.sized = 5000;
   state.bytes_sized = 15'000'000;
+  state.source_sized = 15'000'000;
   state.bytes = 12'600'000;
   state.rate = 600'000;
   state.seconds = 10;
@@ -139,55 +140,85 @@ TEST(ProgressLineTest, WholeFieldsGiveWayFromTheRightTheFileFirst) {
 // The line's figures at given facts, drawn wide and without a current file.
 TEST(ProgressLineTest, PerCentAndTimeLeftGoByTheBytesTheRunCopies) {
   constexpr std::uint64_t kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
+  constexpr std::uint64_t kPhotos = 5004 * 200 * kKiB;
   struct Case {
     const char* what;
     ProgressState state;
     const char* line;
   };
-  auto facts = [](std::size_t handled, std::size_t total, std::size_t sized, std::uint64_t bytes_sized,
-                  std::uint64_t bytes, std::uint64_t rate, double seconds) {
-    ProgressState state;
-    state.handled = handled;
-    state.total = total;
-    state.sized = sized;
-    state.bytes_sized = bytes_sized;
-    state.bytes = bytes;
-    state.rate = rate;
-    state.seconds = seconds;
-    return state;
-  };
-  ProgressState flushing = facts(3, 3, 3, kGiB + 2 * kKiB, kGiB + 2 * kKiB, 100 * kMiB, 12);
-  flushing.flushing = true;
   const Case cases[] = {
-      {"the start: nothing known", facts(0, 12, 0, 0, 0, 0, 0), "  0%  0 B  0/12 files  0 B/s"},
-      {"the first file not sized yet: no total to tell", facts(1, 12, 0, 0, 0, 0, 5), "  0%  0 B  1/12 files  0 B/s"},
-      // 5,004 photos of 200 KiB, then four videos of 200 MiB: nothing tells
-      // the videos before the pass reaches them. Then the total grows by
-      // each and the per cent falls back, where by files it would stand at
-      // 99% until the end.
-      {"the photos done", facts(5004, 5008, 5004, 5004 * 200 * kKiB, 5004 * 200 * kKiB, 150 * kMiB, 6),
+      {"the start: nothing known", {.handled = 0, .total = 12}, "  0%  0 B  0/12 files  0 B/s"},
+      {"the first file not sized yet: no total to tell", {.handled = 1, .total = 12, .seconds = 5},
+       "  0%  0 B  1/12 files  0 B/s"},
+      // 5,004 photos of 200 KiB, then four videos of 200 MiB. Without the
+      // scan nothing tells the videos before the pass reaches them: then
+      // the total grows by each and the per cent falls back, where by files
+      // it would stand at 99% to the end.
+      {"no scan: the photos done",
+       {.handled = 5004, .total = 5008, .sized = 5004, .bytes_sized = kPhotos, .source_sized = kPhotos,
+        .bytes = kPhotos, .rate = 150 * kMiB, .seconds = 6},
        " 99%  977.3 MiB of ~978.1 MiB  5004/5008 files  150.0 MiB/s  0:01 left"},
-      {"the first video reached", facts(5005, 5008, 5005, 5004 * 200 * kKiB + 200 * kMiB, 5004 * 200 * kKiB + 20 * kMiB,
-                                        150 * kMiB, 7),
+      {"no scan: the first video reached",
+       {.handled = 5005, .total = 5008, .sized = 5005, .bytes_sized = kPhotos + 200 * kMiB,
+        .source_sized = kPhotos + 200 * kMiB, .bytes = kPhotos + 20 * kMiB, .rate = 150 * kMiB, .seconds = 7},
        " 84%  997.3 MiB of ~1.15 GiB  5005/5008 files  150.0 MiB/s  0:02 left"},
       {"the last video reached: the total is exact",
-       facts(5008, 5008, 5008, 5004 * 200 * kKiB + 800 * kMiB, 5004 * 200 * kKiB + 620 * kMiB, 150 * kMiB, 11),
+       {.handled = 5008, .total = 5008, .sized = 5008, .bytes_sized = kPhotos + 800 * kMiB,
+        .source_sized = kPhotos + 800 * kMiB, .bytes = kPhotos + 620 * kMiB, .rate = 150 * kMiB, .seconds = 11},
        " 89%  1.56 GiB of 1.74 GiB  5008/5008 files  150.0 MiB/s  0:02 left"},
+      // With the scan ahead the videos count from the start.
+      {"scanned: the photos done",
+       {.handled = 5004, .total = 5008, .sized = 5004, .bytes_sized = kPhotos, .source_sized = kPhotos,
+        .scanned = 5008, .bytes_scanned = kPhotos + 800 * kMiB, .bytes = kPhotos, .rate = 150 * kMiB, .seconds = 6},
+       " 54%  977.3 MiB of ~1.74 GiB  5004/5008 files  150.0 MiB/s  0:06 left"},
+      {"scanned, nothing reached yet: all of it to copy",
+       {.handled = 1, .total = 5008, .scanned = 5008, .bytes_scanned = kPhotos + 800 * kMiB, .seconds = 1},
+       "  0%  0 B of ~1.74 GiB  1/5008 files  0 B/s"},
+      // A second run: of 10 GiB of source reached, 1 GiB was copied; the
+      // scan has found 30 GiB, the rest at the same share.
+      {"scanned, an update run",
+       {.handled = 100, .total = 300, .sized = 100, .bytes_sized = kGiB, .source_sized = 10 * kGiB,
+        .scanned = 300, .bytes_scanned = 30 * kGiB, .bytes = kGiB, .rate = 100 * kMiB, .seconds = 30},
+       " 33%  1.00 GiB of ~3.00 GiB  100/300 files  100.0 MiB/s  0:21 left"},
+      {"scanned part way: the files beyond at the scan's average",
+       {.handled = 10, .total = 40, .sized = 10, .bytes_sized = 10 * kMiB, .source_sized = 10 * kMiB,
+        .scanned = 20, .bytes_scanned = 30 * kMiB, .bytes = 10 * kMiB, .rate = 10 * kMiB, .seconds = 4},
+       " 16%  10.0 MiB of ~60.0 MiB  10/40 files  10.0 MiB/s  0:05 left"},
+      {"a scan the pass has passed counts no more",
+       {.handled = 30, .total = 40, .sized = 30, .bytes_sized = 30 * kMiB, .source_sized = 30 * kMiB,
+        .scanned = 20, .bytes_scanned = 100 * kMiB, .bytes = 30 * kMiB, .rate = 10 * kMiB, .seconds = 4},
+       " 75%  30.0 MiB of ~40.0 MiB  30/40 files  10.0 MiB/s  0:01 left"},
       // A big file last: every file has started, a quarter of the bytes are
       // copied.
-      {"a big file dominating", facts(3, 3, 3, 2 * kKiB + kGiB, 2 * kKiB + kGiB / 4, 64 * kMiB, 10),
+      {"a big file dominating",
+       {.handled = 3, .total = 3, .sized = 3, .bytes_sized = 2 * kKiB + kGiB, .source_sized = 2 * kKiB + kGiB,
+        .bytes = 2 * kKiB + kGiB / 4, .rate = 64 * kMiB, .seconds = 10},
        " 25%  256.0 MiB of 1.00 GiB  3/3 files  64.0 MiB/s  0:12 left"},
-      {"a big file in the middle, the rest at its average", facts(2, 3, 2, kKiB + kGiB, kKiB + kGiB / 4, 64 * kMiB, 10),
+      {"no scan: a big file in the middle, the rest at the average",
+       {.handled = 2, .total = 3, .sized = 2, .bytes_sized = kKiB + kGiB, .source_sized = kKiB + kGiB,
+        .bytes = kKiB + kGiB / 4, .rate = 64 * kMiB, .seconds = 10},
        " 16%  256.0 MiB of ~1.50 GiB  2/3 files  64.0 MiB/s  0:21 left"},
       // Empty files add files and no bytes.
-      {"empty files before one that is not", facts(6, 10, 6, 1000, 500, 100, 10),
+      {"empty files before one that is not",
+       {.handled = 6, .total = 10, .sized = 6, .bytes_sized = 1000, .source_sized = 1000, .bytes = 500, .rate = 100,
+        .seconds = 10},
        " 30%  500 B of ~1.63 KiB  6/10 files  100 B/s  0:12 left"},
-      {"only empty files so far: by files", facts(4, 10, 4, 0, 0, 0, 8), " 40%  0 B  4/10 files  0 B/s  0:12 left"},
-      {"nothing to copy at all", facts(10, 10, 10, 0, 0, 0, 8), "100%  0 B  10/10 files  0 B/s  0:00 left"},
-      {"a stall: no rate, no time left", facts(3, 3, 3, 2 * kKiB + kGiB, kGiB / 2, 0, 20),
+      {"only empty files so far: by files", {.handled = 4, .total = 10, .sized = 4, .seconds = 8},
+       " 40%  0 B  4/10 files  0 B/s  0:12 left"},
+      {"nothing to copy at all", {.handled = 10, .total = 10, .sized = 10, .source_sized = 5000, .seconds = 8},
+       "100%  0 B  10/10 files  0 B/s  0:00 left"},
+      {"a stall: no rate, no time left",
+       {.handled = 3, .total = 3, .sized = 3, .bytes_sized = 2 * kKiB + kGiB, .source_sized = 2 * kKiB + kGiB,
+        .bytes = kGiB / 2, .seconds = 20},
        " 49%  512.0 MiB of 1.00 GiB  3/3 files  0 B/s"},
-      {"the pass done", flushing, "100%  1.00 GiB of 1.00 GiB  3/3 files  100.0 MiB/s  writing to disk"},
-      {"one file", facts(1, 1, 1, 4 * kMiB, kMiB, kMiB, 4), " 25%  1.00 MiB of 4.00 MiB  1/1 file  1.00 MiB/s  0:03 left"},
+      {"the pass done",
+       {.handled = 3, .total = 3, .sized = 3, .bytes_sized = kGiB + 2 * kKiB, .source_sized = kGiB + 2 * kKiB,
+        .bytes = kGiB + 2 * kKiB, .rate = 100 * kMiB, .seconds = 12, .flushing = true},
+       "100%  1.00 GiB of 1.00 GiB  3/3 files  100.0 MiB/s  writing to disk"},
+      {"one file",
+       {.handled = 1, .total = 1, .sized = 1, .bytes_sized = 4 * kMiB, .source_sized = 4 * kMiB, .bytes = kMiB,
+        .rate = kMiB, .seconds = 4},
+       " 25%  1.00 MiB of 4.00 MiB  1/1 file  1.00 MiB/s  0:03 left"},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.state, 200), c.line) << c.what;
 }
