@@ -17,9 +17,10 @@
 // - otherwise the core's facts, read directly: error lines on stderr as they
 //   come (messages.h); "new PATH" / "update PATH" on stdout for each file
 //   copied (verbose) or that would be (dry run); on a terminal a live
-//   progress line, redrawn at most 20 times a second, that says when the
-//   copies are being flushed; at the end a summary on stdout from the core's
-//   totals. Quiet leaves the error lines only.
+//   progress line by bytes, redrawn at most 20 times a second, that says
+//   when the copies are being flushed, with the source sizes looked up
+//   ahead of the pass for its total (source_sizes.h); at the end a summary
+//   on stdout from the core's totals. Quiet leaves the error lines only.
 //
 // A stop reaches the walk through the disk layer (StopFileSystem::Shut),
 // so a signal during the inventory of a large tree ends it at once.
