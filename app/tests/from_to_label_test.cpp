@@ -56,8 +56,7 @@ TEST_F(FromToLabelThreading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelOnOneL
   WriteSettings("[path]\nsourse=" + tree.source + "\ndest=" + tree.dest + "\n");
 
   TClassMainForm_5A05D00& s = Build();
-  TextRecorder recorder;
-  s.Updater->onFileNames = EventLink::To<&TextRecorder::doText>(&recorder, 0);
+  TextRecorder recorder(s);
   StartMainForm();
   QTest::mouseClick(ButtonOf(*s.CopyButton), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return s.Worker->Running(); }));

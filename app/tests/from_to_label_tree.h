@@ -10,13 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "app/main_form_scheme.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/links/data.h"
 
 namespace replivo::testing {
 
-// Keeps every from/to text of a pass, fired on the worker thread.
+// Keeps every from/to text of the scheme's passes, fired on the worker
+// thread.
 struct TextRecorder {
+  explicit TextRecorder(TClassMainForm_5A05D00& scheme) {
+    scheme.Updater->onFileNames = EventLink::To<&TextRecorder::doText>(this, 0);
+  }
+
   std::mutex mutex;
   std::vector<std::string> texts;
   void doText(TData& data, std::uint16_t) {

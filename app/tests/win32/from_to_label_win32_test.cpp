@@ -45,8 +45,7 @@ TEST_F(FromToLabelWin32Threading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelO
   WriteSettings("[path]\r\nsourse=" + tree.source + "\r\ndest=" + tree.dest + "\r\n");
 
   TClassMainForm_5A05D00& s = Build();
-  TextRecorder recorder;
-  s.Updater->onFileNames = EventLink::To<&TextRecorder::doText>(&recorder, 0);
+  TextRecorder recorder(s);
   StartMainForm();
   ::SendMessageW(WindowOf(*s.CopyButton), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
