@@ -18,17 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A data provider that answers every pull with the same value.
-struct Provider {
-  TData answer;
-  int pulls = 0;
-  void Answer(TData& data, std::uint16_t) {
-    ++pulls;
-    data = answer;
-  }
-  EventLink Link() { return EventLink::To<&Provider::Answer>(this, 0); }
-};
-
 TData NoAnswer() {
   TData data;
   data.kind = kDataNoAnswer;
@@ -475,11 +464,8 @@ TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
 // element's Stopped) does nothing at all: no line, no folder, and the last
 // run's engine stays the one that a stop reaches.
 TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
-  struct Starter {
-    int stopped = 0;
-    void Stopped(TData& data, std::uint16_t) { data = TData::Integer(stopped); }
-  } starter;
-  element.StoppedLink = EventLink::To<&Starter::Stopped>(&starter, 0);
+  Provider starter{TData::Integer(0)};  // its Stopped
+  element.StoppedLink = starter.Link();
   tree.Write("S/a.txt", "a");
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
@@ -487,7 +473,7 @@ TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
   ASSERT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
 
   tree.Write("S/b.txt", "b");
-  starter.stopped = 1;
+  starter.answer = TData::Integer(1);
   out.Clear();
   Start();
   EXPECT_EQ(out.Lines(), Lines{});
@@ -495,7 +481,7 @@ TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
   Stop();
   EXPECT_EQ(out.Lines(), Lines{"onEnd 0"}) << "the completed run's engine is still there";
 
-  starter.stopped = 0;
+  starter.answer = TData::Integer(0);
   out.Clear();
   Start();
   EXPECT_EQ(tree.Entries("D"), (std::set<std::string>{"a.txt", "b.txt"}));
