@@ -18,6 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A case's own element, set up as the fixture's is, over `source`.
+void SetUpOver(THIReplivo& fresh, Recorder& lines, const std::string& source) {
+  lines.Attach(fresh);
+  fresh.NameWidth = kWide;
+  fresh.Source = source;
+}
+
 TData NoAnswer() {
   TData data;
   data.kind = kDataNoAnswer;
@@ -141,9 +148,7 @@ TEST_F(ElementTest, RefusesAnEmptyDestination) {
     SCOPED_TRACE(c.name);
     THIReplivo fresh;
     Recorder lines;
-    lines.Attach(fresh);
-    fresh.NameWidth = kWide;
-    fresh.Source = tree.Path("S");
+    SetUpOver(fresh, lines, tree.Path("S"));
     TData nothing;
     if (c.after_a_run) {
       fresh.Dest = tree.Path("D");
@@ -185,9 +190,7 @@ TEST_F(ElementTest, RefusesADestinationWhoseParentIsMissing) {
     SCOPED_TRACE(c.name);
     THIReplivo fresh;
     Recorder lines;
-    lines.Attach(fresh);
-    fresh.NameWidth = kWide;
-    fresh.Source = tree.Path("S");
+    SetUpOver(fresh, lines, tree.Path("S"));
     fresh.Dest = c.dest;
     TData nothing;
     fresh.doStart(nothing, 0);
