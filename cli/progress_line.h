@@ -1,7 +1,7 @@
 // The live line shown on a terminal while the pass runs, and the texts the
 // summary shares with it:
 //
-//    42%  12.0 MiB of ~28.6 MiB  5001/10000 files  586 KiB/s  0:29 left  /.../2023/img_0042.jpg  67%
+//    42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s  0:29 left  /.../2023/img_0042.jpg   67%
 //
 // the per cent of the bytes the run copies, the bytes copied of their total,
 // files handled of the files in the source, the rate over the last few
