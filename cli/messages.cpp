@@ -11,6 +11,10 @@ constexpr std::string_view kOutsideMessage = "The folder leads outside the desti
 
 }  // namespace
 
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural) {
+  return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 std::string SystemMessage(int code) { return fs::ErrorMessage(code); }
 
 std::string CopyErrorLine(std::string_view source, std::string_view destination, int code) {

@@ -8,12 +8,16 @@
 //   replivo-update: No folder /media/stick/ to make Photos in      DEST's parent missing
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace replivo::cli {
 
 inline constexpr std::string_view kProgramPrefix = "replivo-update: ";
+
+// `count` and the noun that agrees with it: "1 file", "0 files", "2 files".
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural);
 
 // The system's message for an error code ("Permission denied").
 std::string SystemMessage(int code);
