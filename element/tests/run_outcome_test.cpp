@@ -83,7 +83,7 @@ class FailingBadNames final : public fs::FileSystemWrapper {
   int ForwardCopy(const fs::CopyRequest& copy) override {
     const std::string& source = copy.source().path();
     const std::size_t name = source.find_last_of("/\\");
-    if (source.compare(name == std::string::npos ? 0 : name + 1, 3, "bad") == 0) return ENOSPC;
+    if (source.compare(name == std::string::npos ? 0 : name + 1, 3, "bad") == 0) return EACCES;
     return FileSystemWrapper::ForwardCopy(copy);
   }
 };
