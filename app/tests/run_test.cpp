@@ -21,6 +21,7 @@
 
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
+#include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/gated_file_system.h"
@@ -283,6 +284,24 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   EXPECT_EQ(s.StatusLine->Text(), CountsText("3 файла", "0 файлов"));
   EXPECT_EQ(s.FileNamesLabel->Text(), "Готово, 3 ошибки\r\nСкопировано: 0 файлов");
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// A destination that fills up at c.txt: two error lines, the outcome says
+// the run ended early, and the count holds the two files copied.
+TEST_F(WindowRunThreading, AFullDestinationEndsTheRunEarlyWithTwoErrorLines) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) folder_.Write(std::string("src/") + name, "12345");
+  test::GivingWayDisk disk(fs::Default(), dest_, "c.txt", ENOSPC, /*gone=*/false);
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = StartOn(disk);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+
+  EXPECT_EQ(s.ErrorMemo->Text(), ErrorLine(ENOSPC, "2 files not tried: No space left on device") + "\r\n" +
+                                     ErrorLine(ENOSPC, folder_.Path("src/c.txt")) + "\r\n");
+  EXPECT_EQ(s.FileNamesLabel->Text(), "Завершено досрочно, 2 ошибки\r\nСкопировано: 2 файла, 10 Б");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("5 файлов", "2 файла"));
+  EXPECT_EQ(folder_.Entries("dst").size(), 2u);
 }
 
 TEST_F(WindowRunThreading, AFolderLinkLeadingOutOfTheDestinationIsAnErrorLineAndNothingGoesThere) {
