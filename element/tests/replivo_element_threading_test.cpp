@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -325,9 +326,20 @@ TEST_F(ElementThreading, AfterAStopTheOutcomeAndTheCountHoldTheFilesCopiedAhead)
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
   out.AttachOutcome(element);
+  // The copies of b/ done so far; a copy's temporary file may come and go
+  // while the folder is read.
+  const auto copied_ahead = [&] {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(tree.Path("D/b"), error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().filename().string().starts_with("f")) ++count;
+    }
+    return count;
+  };
   ActDuringCopy([&] {
     // The turn's copy is held; another worker copies b/ meanwhile.
-    for (int spins = 0; spins < 6000 && tree.Entries("D/b").size() < 10; ++spins) {
+    for (int spins = 0; spins < 6000 && copied_ahead() < 10; ++spins) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Stop();

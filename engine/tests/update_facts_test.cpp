@@ -489,7 +489,9 @@ TEST(UpdateFactsThreading, APreparerMakesEachFilesPartOnThePassThreadsBeforeItsT
 
 // On eight threads the workers have copied files ahead of the one that
 // meets the full destination: they stay and count, and the files not tried
-// are the rest.
+// are the rest. The disk is full from the copy of m/f1100 on, whichever
+// thread makes it: the first file told to meet it may come before it in
+// walk order.
 TEST(UpdateFactsThreading, AfterAFailureOfTheDestinationAsAWholeTheCopiesAheadStayAndCount) {
   TempFolder tree;
   BuildBusyTree(tree);
@@ -500,9 +502,9 @@ TEST(UpdateFactsThreading, AfterAFailureOfTheDestinationAsAWholeTheCopiesAheadSt
   FactLog log;
   core.Run(log);
 
+  ASSERT_TRUE(disk.GaveWay());
   ASSERT_FALSE(log.finished.empty());
   const FactLog::File& last = log.finished.back();
-  EXPECT_EQ(last.relative, Native("m/f1100"));
   EXPECT_EQ(last.error, full);
   EXPECT_TRUE(last.destination_wide);
   std::size_t told_copied = 0;
