@@ -249,6 +249,10 @@ void UpdateCommand::FileFinished(const FileFact& file) {
   }
 }
 
+void UpdateCommand::FilesNotTried(std::uint64_t count, int error) {
+  console_.Err(NotTriedLine(count, error));
+}
+
 void UpdateCommand::FlushStarted() {
   // The pass thread then waits in the flush until the run's end.
   flush_start_ = Clock::now();

@@ -113,6 +113,7 @@ class UpdateCommand final : private UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FilesNotTried(std::uint64_t count, int error) override;
   void FlushStarted() override;
   void FlushFinished(int error) override;
 

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <filesystem>
 #include <regex>
@@ -200,6 +202,39 @@ TEST_F(UpdateCommandTest, FlushesBeforeTheSummaryUnlessToldNot) {
     EXPECT_EQ(command.totals().flush_seconds.has_value(), flush);
     EXPECT_EQ(err_.Text(), "");
   }
+}
+
+// A DEST on a disk that fills up: the copy that meets it, one line of the
+// files not tried, exit 1, and the summary counts what was copied.
+TEST_F(UpdateCommandTest, AFullDestinationEndsTheRunWithTwoErrorLinesAndExitsOne) {
+  for (int i = 0; i < 20; ++i) WriteFile(tmp_ / ("src/f" + std::to_string(10 + i)), std::string(100 * 1024, 'x'));
+  test::MakeFolders(tmp_ / "dst");
+  if (::mount("tmpfs", (tmp_ / "dst").c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  }
+  Options options = OptionsFor(false);
+  options.flush = true;
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(options, console, [] { return 80; });
+  const int status = command.Execute();
+  const std::size_t there = TreeOf(tmp_ / "dst").size();
+  ::umount((tmp_ / "dst").c_str());
+
+  EXPECT_EQ(status, kExitErrors);
+  const std::vector<std::string> errors = Lines(err_.Text());
+  ASSERT_EQ(errors.size(), 2u) << err_.Text();
+  EXPECT_TRUE(std::regex_match(errors[0], std::regex("replivo-update: " + tmp_ / "src/f\\d\\d -> " + tmp_ /
+                                                     "dst/f\\d\\d: No space left on device \\(28\\)")))
+      << errors[0];
+  EXPECT_EQ(errors[1], "replivo-update: " + std::to_string(command.totals().source_files - there - 1) +
+                           " files not tried: No space left on device (28)");
+  EXPECT_GT(there, 3u);
+  EXPECT_EQ(command.totals().files_copied, there);
+  const std::vector<std::string> lines = Lines(out_.Text());
+  ASSERT_EQ(lines.size(), 4u) << out_.Text();
+  EXPECT_EQ(lines[1].rfind("Copied:      " + std::to_string(there) + " files, ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "Errors:      2");
+  EXPECT_NE(lines[3].find("(flush "), std::string::npos) << "the flush ran after the end: " << lines[3];
 }
 
 TEST_F(UpdateCommandTest, AFailedFlushIsAnErrorLineOnDestAndExitsOne) {
