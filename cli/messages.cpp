@@ -24,8 +24,7 @@ std::string CopyErrorLine(std::string_view source, std::string_view destination,
 }
 
 std::string NotTriedLine(std::uint64_t count, int code) {
-  return std::string(kProgramPrefix) + std::to_string(count) + (count == 1 ? " file" : " files") +
-         " not tried: " + SystemMessage(code) + " (" + std::to_string(code) + ")";
+  return std::string(kProgramPrefix) + Counted(count, "file", "files") + " not tried: " + SystemMessage(code) + " (" + std::to_string(code) + ")";
 }
 
 std::string PathErrorLine(std::string_view path, int code) {
