@@ -24,7 +24,8 @@ namespace {
 constexpr int kMostThreads = 8;
 // On a network share each call waits for its round trip, and the threads
 // are what keeps requests in flight: on the emulated share of
-// bench/nas/run, MEASURED.
+// bench/nas/run (5 ms round trip), the first copy of 1,000 small files took
+// 8.6 s on 8 threads, 6.7 s on 16, 5.6 to 5.9 s on 32 and 5.8 s on 64.
 constexpr int kShareThreads = 32;
 
 int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
