@@ -5,19 +5,21 @@
 // never deletes and never copies back.
 //
 // One engine serves one run: construction takes the inventory of both trees
-// (engine/inventory.h: the source tree listed in name order, the destination
-// tree counted on a thread of its own meanwhile), the owner binds the events
-// and sets NameWidth, then calls Run once.
+// (engine/inventory.h: the source tree listed in name order, its folders
+// listed on several threads, the destination tree counted on threads of its
+// own meanwhile), the owner binds the events and sets NameWidth, then calls
+// Run once.
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every event they fire fires there. Stop may be called from any thread at
 // any time after construction; it fires OnEnd on the calling thread. The
-// constructor counts the destination on a thread of its own beside the
-// source walk, and Run has files looked at and copied by worker threads of
-// its own, ahead of the one it reports (pass_plan.h), so the file system is
-// called from several threads at once, as its contract allows; the from/to
-// texts are made there too, each thread measuring with a context of its own
-// from the host. The events still come in walk order, on the thread of Run.
+// constructor lists the source's folders and counts the destination on
+// threads of its own, and Run has files looked at and copied by worker
+// threads of its own, ahead of the one it reports (pass_plan.h), so the
+// file system is called from several threads at once, as its contract
+// allows; the from/to texts are made there too, each thread measuring with a
+// context of its own from the host. The events still come in walk order, on
+// the thread of Run.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
@@ -61,7 +63,8 @@ struct ReplivoOptions {
   // Leaves matching entries out of the source walk. `relative` is the path
   // below the source root with fs::kSeparator between names (no leading
   // separator); `is_folder` tells a folder. An excluded folder is not
-  // opened at all. Empty: nothing is excluded.
+  // opened at all. Asked from the walk's threads, never from two at once.
+  // Empty: nothing is excluded.
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // The pass decides every file as a run would but writes nothing: no
   // destination root, no folder, no file. Each file it would copy is checked
