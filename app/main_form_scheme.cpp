@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/ui/image.h"
+#include "platform/ui/text_measuring.h"
 
 namespace replivo {
 namespace {
@@ -107,7 +108,7 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   Updater = std::make_unique<THIReplivo>();
   Updater->Source = "";
   Updater->Dest = "";
-  Updater->NameWidth = 300;
+  // NameWidth: FileNamesLabel's, below.
 
   SourceEdit = std::make_unique<THIEditEx>(*MainForm);
   SetUpFolderBox(*SourceEdit, 5, "Источник:");
@@ -127,6 +128,10 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   FileNamesLabel->SetWordWrap(true);
   FileNamesLabel->SetAutoSize(false);
   FileNamesLabel->Init();
+  // The from/to text is measured in the label's own font, and each of its
+  // lines is shortened to the label's width (300), so neither line wraps.
+  ui::MeasureTextsInFontOf(&FileNamesLabel->Label());
+  Updater->NameWidth = ui::LineWidth(FileNamesLabel->Label());
 
   ErrorMemo = std::make_unique<THIMemo>(*MainForm);
   Place(*ErrorMemo, 10, 190, 300, 100, kWindowBackground, true);
@@ -179,6 +184,11 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
 
   CancelHub = std::make_unique<THIHub>(2);
 
+  CopyHub = std::make_unique<THIHub>(3);
+  CloseHub = std::make_unique<THIHub>(3);
+  SourceShown = std::make_unique<THIGlobalVar>("sourse");
+  DestShown = std::make_unique<THIGlobalVar>("dest");
+
   BindLinks();
 }
 
@@ -189,14 +199,14 @@ void TClassMainForm_5A05D00::BindLinks() {
       {2, StartupHub->Output(1), To<&THIGVarContainer::doLoad>(SettingsStore, 0)},
       {3, StartupHub->Output(2), To<&THIEditEx::doText>(SourceEdit, 1)},
       {4, StartupHub->Output(3), To<&THIEditEx::doText>(DestEdit, 1)},
-      {5, MainForm->onClose, To<&THIGVarContainer::doSave>(SettingsStore, 1)},
+      {5, MainForm->onClose, To<&THIHub::doEvent>(CloseHub, 0)},
       {6, SourceEdit->onBrowse, To<&THIBrowseEx::doBrowse>(SourceBrowser, 0)},
       {7, SourceBrowser->onBrowse, To<&THIGlobalVar::doValue>(SourceVar, 0)},
       {8, SourceVar->onValue, To<&THIEditEx::doText>(SourceEdit, 1)},
       {9, DestEdit->onBrowse, To<&THIBrowseEx::doBrowse>(DestBrowser, 0)},
       {10, DestBrowser->onBrowse, To<&THIGlobalVar::doValue>(DestVar, 0)},
       {11, DestVar->onValue, To<&THIEditEx::doText>(DestEdit, 1)},
-      {12, CopyButton->onClick, To<&THIThread::doStart>(Worker, 0)},
+      {12, CopyButton->onClick, To<&THIHub::doEvent>(CopyHub, 0)},
       {13, Worker->onExecute, To<&THIHub::doEvent>(RunHub, 0)},
       {14, RunHub->Output(1), To<&THIMemo::doClear>(ErrorMemo, 1)},
       {15, RunHub->Output(2), To<&THIReplivo::doStart>(Updater, 0)},
@@ -223,6 +233,22 @@ void TClassMainForm_5A05D00::BindLinks() {
       {32, CancelHub->Output(1), To<&THIThread::doStop>(Worker, 0)},
       {33, CancelHub->Output(2), To<&THIReplivo::doStop>(Updater, 1)},
       {34, Updater->StoppedLink, To<&THIThread::Stopped>(Worker, 0)},
+      // The folder boxes' texts are the folders: sent into the variables
+      // before a run starts and before they are saved, and the picker opens
+      // at the folder its box shows.
+      {35, CopyHub->Output(1), To<&THIEditEx::doSendText>(SourceEdit, 0)},
+      {36, CopyHub->Output(2), To<&THIEditEx::doSendText>(DestEdit, 0)},
+      {37, CopyHub->Output(3), To<&THIThread::doStart>(Worker, 0)},
+      {38, CloseHub->Output(1), To<&THIEditEx::doSendText>(SourceEdit, 0)},
+      {39, CloseHub->Output(2), To<&THIEditEx::doSendText>(DestEdit, 0)},
+      {40, CloseHub->Output(3), To<&THIGVarContainer::doSave>(SettingsStore, 1)},
+      {41, SourceEdit->onText, To<&THIGlobalVar::doValue>(SourceShown, 0)},
+      {42, DestEdit->onText, To<&THIGlobalVar::doValue>(DestShown, 0)},
+      {43, SourceBrowser->StartDirLink, To<&THIEditEx::CurrentText>(SourceEdit, 0)},
+      {44, DestBrowser->StartDirLink, To<&THIEditEx::CurrentText>(DestEdit, 0)},
+      // While a run's copies are flushed the from/to label says so; the
+      // end's empty from/to text clears it.
+      {45, Updater->onFlush, To<&THILabel::doText>(FileNamesLabel, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;
@@ -251,6 +277,10 @@ void TClassMainForm_5A05D00::EndWorker() {
 TClassMainForm_5A05D00::~TClassMainForm_5A05D00() {
   EndWorker();
 
+  DestShown.reset();
+  SourceShown.reset();
+  CloseHub.reset();
+  CopyHub.reset();
   CancelHub.reset();
   StatusLine.reset();
   CountsFormat.reset();
@@ -266,6 +296,7 @@ TClassMainForm_5A05D00::~TClassMainForm_5A05D00() {
   SourceBrowser.reset();
   ErrorCaption.reset();
   ErrorMemo.reset();
+  ui::MeasureTextsInFontOf(nullptr);
   FileNamesLabel.reset();
   FileProgress.reset();
   CancelButton.reset();

@@ -83,6 +83,15 @@ class TClassMainForm_5A05D00 {
   // "Cancel" goes to the worker first, so that a run still in its delay is
   // called off there, then to the update element.
   std::unique_ptr<THIHub> CancelHub;
+  // What a folder box shows is the folder used and saved, picked or typed:
+  // "Copy" and the accepted close first send each box's text into its
+  // variable (through SourceShown and DestShown, two more elements of
+  // "sourse" and "dest" that are only written), then start the worker or
+  // save the settings.
+  std::unique_ptr<THIHub> CopyHub;
+  std::unique_ptr<THIHub> CloseHub;
+  std::unique_ptr<THIGlobalVar> SourceShown;
+  std::unique_ptr<THIGlobalVar> DestShown;
 
   // For tests: called by the teardown once the worker has been told to end
   // and before it is waited for, so that a test can release a disk it holds

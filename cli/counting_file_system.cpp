@@ -19,6 +19,22 @@ int CountingFileSystem::CopyFileAt(const fs::Folder& source_folder, const fs::Fo
   });
 }
 
+int CountingFileSystem::CopyFileFlushed(const std::string& source, const std::string& destination,
+                                        const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                                        fs::WriteBack& write_back) {
+  return Counted(progress, [&](const fs::CopyProgress& counting) {
+    return ClosableFileSystem::CopyFileFlushed(source, destination, counting, cancel, write_back);
+  });
+}
+
+int CountingFileSystem::CopyFileAtFlushed(const fs::Folder& source_folder, const fs::Folder& dest_folder,
+                                          const std::string& name, const fs::CopyProgress& progress,
+                                          const std::atomic<std::int32_t>* cancel, fs::WriteBack& write_back) {
+  return Counted(progress, [&](const fs::CopyProgress& counting) {
+    return ClosableFileSystem::CopyFileAtFlushed(source_folder, dest_folder, name, counting, cancel, write_back);
+  });
+}
+
 int CountingFileSystem::Counted(const fs::CopyProgress& progress,
                                 const std::function<int(const fs::CopyProgress& counting)>& copy) {
   std::int64_t size = 0;      // stays 0 for an empty file, which has no chunk

@@ -41,6 +41,11 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
                const std::atomic<std::int32_t>* cancel) override;
   int CopyFileAt(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
                  const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, fs::WriteBack& write_back) override;
+  int CopyFileAtFlushed(const fs::Folder& source_folder, const fs::Folder& dest_folder, const std::string& name,
+                        const fs::CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        fs::WriteBack& write_back) override;
 
   // Copies that succeeded, and their bytes.
   std::uint64_t FilesCopied() const { return files_copied_.load(std::memory_order_relaxed); }
@@ -53,7 +58,7 @@ class CountingFileSystem final : public fs::ClosableFileSystem {
 
  private:
   // One copy through `copy` (this layer's refusal, then the target's CopyFile
-  // or CopyFileAt), counted.
+  // or CopyFileAt, plain or flushed), counted.
   int Counted(const fs::CopyProgress& progress,
               const std::function<int(const fs::CopyProgress& counting)>& copy);
 

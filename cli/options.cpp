@@ -127,6 +127,10 @@ class Parser {
       flag(options_.verbose);
     } else if (name == "--quiet") {
       flag(options_.quiet);
+    } else if (name == "--no-flush") {
+      bool no_flush = false;
+      flag(no_flush);
+      if (no_flush) options_.flush = false;
     } else if (name == "--exclude") {
       if (auto pattern = value("a PATTERN")) options_.exclude.push_back(std::move(*pattern));
     } else if (name == "--exclude-from") {
@@ -186,6 +190,12 @@ link; on Windows a junction too) is never written through: each file below
 it gets an error line saying that the folder leads outside the destination,
 and the link stays as it is.
 
+Before it ends (after a stop too) it waits until what it copied is on the
+disk, so that a power cut or a drive pulled after the summary loses
+nothing; the summary's time gives the part this flush took. A flush that
+fails is an error line on DEST. A file in DEST with the source's time but
+another size (a copy cut short) is copied again.
+
 Options:
   -n, --dry-run          decide every file as a run would but write nothing
                          (no folder, no file): print "new PATH" or
@@ -197,6 +207,8 @@ Options:
   -v, --verbose          print "new PATH" or "update PATH" on stdout for
                          each file as it has been copied
   -q, --quiet            no live line and no summary: error lines only
+      --no-flush         end without waiting for the copies to reach the
+                         disk (for scripts that sync it themselves)
       --exclude PATTERN  leave out of the walk every file and folder that
                          PATTERN matches (may be given many times); an
                          excluded folder is not looked into at all
@@ -206,7 +218,7 @@ Options:
       --events           instead of the live line, error lines and summary,
                          print one line per engine event on stdout: start,
                          end, progress N, file-progress N, file-names TEXT,
-                         error TEXT. TEXT writes a backslash as \\, CR as
+                         error TEXT, flush (as the flush begins). TEXT writes a backslash as \\, CR as
                          \r, LF as \n and other bytes below 0x20 as \xhh.
                          An error here keeps the engine's own text,
                          "Error code number: N  PATH".

@@ -20,6 +20,7 @@ struct Options {
   bool dry_run = false;                         // decide, list, write nothing
   bool verbose = false;                         // one line per file copied
   bool quiet = false;                           // error lines only
+  bool flush = true;                            // the copies made durable before the end (--no-flush: not)
   std::int32_t name_width = kDefaultNameWidth;  // characters, for the engine's NameWidth
   std::vector<std::string> exclude;             // patterns, --exclude and the files' lines
   std::vector<std::string> exclude_from;        // files of patterns, read before the run

@@ -107,7 +107,11 @@ std::string ProgressLine(const ProgressState& state, int columns) {
   std::string fields[5] = {text, "", FormatBytes(state.bytes), FormatBytes(state.rate) + "/s", ""};
   std::snprintf(text, sizeof text, "%zu/%zu files", state.handled, state.total);
   fields[1] = text;
-  if (state.seconds_left) fields[4] = FormatDuration(*state.seconds_left) + " left";
+  if (state.flushing) {
+    fields[4] = "writing to disk";
+  } else if (state.seconds_left) {
+    fields[4] = FormatDuration(*state.seconds_left) + " left";
+  }
 
   // The fixed fields are ASCII: bytes are characters there. The first one
   // that does not fit ends the line, so every field shown is whole and a
@@ -120,7 +124,7 @@ std::string ProgressLine(const ProgressState& state, int columns) {
     line.append(gap, ' ').append(field);
   }
 
-  if (!state.current.empty()) {
+  if (!state.current.empty() && !state.flushing) {
     std::snprintf(text, sizeof text, "  %3d%%", static_cast<int>(state.file_percent));
     // The file needs its two spaces in front and a few characters of its own
     // to be worth showing.

@@ -6,8 +6,9 @@
 // overall per cent, files handled of the total, bytes copied, the rate over
 // the last few seconds, the time left (once it can be told), then the
 // current file, shortened to what is left of the width, with the per cent
-// of that file. On a narrow terminal whole fields give way from the right,
-// the file first; a figure is never cut.
+// of that file. While the copies are flushed, "writing to disk" stands in
+// place of the time left and the file. On a narrow terminal whole fields
+// give way from the right, the file first; a figure is never cut.
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,7 @@ struct ProgressState {
   std::optional<double> seconds_left;    // none until it can be told
   std::string_view current;              // full path of the current file; empty for none
   std::int32_t file_percent = 0;
+  bool flushing = false;                 // the pass is done and its data is being written to the disk
 };
 
 // The line for `state`, no wider than `columns` - 1 characters, so that a

@@ -52,6 +52,10 @@ std::string SummaryText(const RunTotals& totals) {
           " (" + std::to_string(totals.bytes_copied) + " bytes)\n";
   text += "Errors:      " + std::to_string(totals.errors) + "\n";
   text += "Time:        " + std::string(time);
+  if (totals.flush_seconds) {
+    std::snprintf(time, sizeof time, " (flush %.2f s)", *totals.flush_seconds);
+    text += time;
+  }
   if (totals.signal != 0) text += "\nStopped by " + SignalName(totals.signal);
   return text;
 }
@@ -99,6 +103,7 @@ int UpdateCommand::Execute() {
 
   TReplivo::Options engine_options;
   engine_options.dry_run = options_.dry_run;
+  engine_options.flush = options_.flush;
   if (!exclude_.Empty()) {
     engine_options.exclude = [this](std::string_view relative, bool is_folder) {
       return exclude_.Matches(relative, is_folder);
@@ -117,6 +122,7 @@ int UpdateCommand::Execute() {
   }
 
   engine->Run();
+  if (flush_start_) totals_.flush_seconds = SecondsSince(*flush_start_);
 
   {
     std::lock_guard lock(engine_mutex_);
@@ -162,6 +168,11 @@ void UpdateCommand::ReportError(const TReplivo& engine, const std::string& line)
     console_.Err(std::string(kProgramPrefix) + TerminalSafe(line));
     return;
   }
+  // A flush that failed: about the whole destination.
+  if (path == engine.DestRoot()) {
+    console_.Err(PathErrorLine(path, code));
+    return;
+  }
   // The folders the walk could not list come first, in their order.
   const auto& unread = engine.UnreadFolders();
   if ((unread_reported_ < unread.size() && unread[unread_reported_].first == path) ||
@@ -187,6 +198,16 @@ void UpdateCommand::FileCopied(const std::string& source, bool replaced, std::in
 }
 
 void UpdateCommand::BindEvents(TReplivo& engine) {
+  // On the pass thread, which then waits in the flush until its end events.
+  engine.OnFlush.Bind([this, &engine] {
+    flush_start_ = Clock::now();
+    if (options_.events) {
+      console_.Out("flush");
+    } else if (console_.live()) {
+      flushing_ = true;
+      DrawLiveLine(engine, /*force=*/true);
+    }
+  });
   if (options_.events) {
     BindEventStream(engine);
     return;
@@ -263,6 +284,7 @@ void UpdateCommand::DrawLiveLine(const TReplivo& engine, bool force) {
   state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total);
   state.current = current_;
   state.file_percent = file_percent_;
+  state.flushing = flushing_;
   console_.Status(ProgressLine(state, terminal_width_()));
 }
 

@@ -8,14 +8,14 @@
 //   return command.Execute();
 //
 // Output:
-// - events: one line per engine event on stdout, nothing else (not even the
-//   summary). Stop fires OnEnd on the interrupting thread; the Console keeps
+// - events: one line per engine event on stdout (OnFlush too: "flush"),
+//   nothing else (not even the summary). Stop fires OnEnd on the interrupting thread; the Console keeps
 //   the two threads' lines apart.
 // - otherwise: error lines on stderr as they come (messages.h); "new PATH" /
 //   "update PATH" on stdout for each file copied (verbose) or that would be
 //   (dry run); on a terminal a live progress line, redrawn at most 20 times
-//   a second; at the end a summary on stdout. Quiet leaves the error lines
-//   only.
+//   a second, that says when the copies are being flushed; at the end a
+//   summary on stdout. Quiet leaves the error lines only.
 //
 // A stop reaches the walk through the disk layer (CountingFileSystem::Shut),
 // so a signal during the inventory of a large tree ends it at once.
@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "cli/console.h"
@@ -55,6 +56,7 @@ struct RunTotals {
   std::uint64_t bytes_copied = 0;
   std::uint64_t errors = 0;
   double seconds = 0;
+  std::optional<double> flush_seconds;  // the part of `seconds` the flush took; none when there was none
   int signal = 0;        // the signal that stopped the pass; 0 when none did
   bool dry_run = false;  // the files and bytes are those a run would copy
 };
@@ -134,6 +136,8 @@ class UpdateCommand {
   std::size_t handled_ = 0;
   std::int32_t file_percent_ = 0;
   std::string current_;
+  bool flushing_ = false;
+  std::optional<Clock::time_point> flush_start_;  // set on the pass thread as the flush begins
 };
 
 }  // namespace replivo::cli

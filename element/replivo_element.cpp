@@ -126,6 +126,7 @@ THIReplivo::~THIReplivo() {
     engine->OnError.Clear();
     engine->OnStart.Clear();
     engine->OnEnd.Clear();
+    engine->OnFlush.Clear();
   }
   delete state_;
 }
@@ -173,7 +174,9 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     return;
   }
 
-  auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk);
+  TReplivo::Options options;
+  options.flush = true;  // the window always flushes
+  auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk, host::Current(), std::move(options));
   // Dropped with no event bound, so nothing of a called-off run is shown.
   if (called_off()) return end_preparing();
   engine->NameWidth = ReadInteger(NameWidthLink, NameWidth, data);
@@ -183,6 +186,7 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   engine->OnError.Bind([this](const std::string& text) { FireString(onError, text); });
   engine->OnStart.Bind([this] { FireInteger(onStart, 1); });
   engine->OnEnd.Bind([this] { FireInteger(onEnd, 0); });
+  engine->OnFlush.Bind([this] { FireString(onFlush, FlushText); });
 
   bool shut_down;
   {

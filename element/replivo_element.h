@@ -4,7 +4,11 @@
 // doStop asks the current engine to stop. A source that is no folder, or an
 // empty destination, is refused with "No folder " and the path, and no
 // engine is built. The engine's events leave through
-// the six outputs; the scan's file counts are offered as two data outputs.
+// the seven outputs; the scan's file counts are offered as two data outputs.
+//
+// Every run flushes: after its last file (after a stop too) it waits until
+// what it copied is on the disk, and onFlush carries FlushText meanwhile,
+// for the from/to label; onEnd follows once the data is there.
 //
 // A run can be called off before its pass: doStart pulls the Stopped data
 // input (linked to the thread element that fires doStart) as it begins and
@@ -56,6 +60,8 @@ class THIReplivo {
   std::string Source;
   std::string Dest;
   std::int32_t NameWidth = 0;
+  // What onFlush carries: the copies are being written to the disk.
+  std::string FlushText = "Запись данных на диск...";
 
   // Data inputs.
   EventLink SourceLink;
@@ -72,6 +78,8 @@ class THIReplivo {
   EventLink onError;
   EventLink onStart;
   EventLink onEnd;
+  // Fired on doStart's thread as the run's flush begins, with FlushText.
+  EventLink onFlush;
 
  private:
   friend struct THIReplivoTesting;  // element/replivo_element_testing.h

@@ -11,7 +11,7 @@ std::string ErrorLine(int code, std::string_view source) {
 }
 
 void FromToText(std::string_view source, std::string_view destination, std::string& text) {
-  text.assign("From - ").append(source).append("\r\nTo - ").append(destination);
+  text.assign(kFromPrefix).append(source).append("\r\n").append(kToPrefix).append(destination);
 }
 
 void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,

@@ -9,8 +9,12 @@ namespace replivo {
 // "Error code number: " + code + "  " + the full source path.
 std::string ErrorLine(int code, std::string_view source);
 
-// "From - " + source + "\r\n" + "To - " + destination (both already shortened),
-// written into `text`.
+// The from/to text's two lines begin with these.
+inline constexpr std::string_view kFromPrefix = "From - ";
+inline constexpr std::string_view kToPrefix = "To - ";
+
+// kFromPrefix + source + "\r\n" + kToPrefix + destination (both already
+// shortened), written into `text`.
 void FromToText(std::string_view source, std::string_view destination, std::string& text);
 
 // The destination of `source`: `dest_prefix` followed by what follows

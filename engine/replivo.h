@@ -71,6 +71,13 @@ struct ReplivoOptions {
   // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
   // run could not copy from is an error line in the same place.
   bool dry_run = false;
+  // The pass makes what it copied durable before its end events: each copy
+  // is handed to the device as soon as it is written, and after the last
+  // file (after a stop too) the pass fires OnFlush and waits until the data
+  // of its copies is on the disk (fs::FileSystem::Flush). A flush that fails
+  // is an error line on the destination root. A pass that copied nothing,
+  // and a dry run, flush nothing.
+  bool flush = false;
 };
 
 class TReplivo {
@@ -116,6 +123,9 @@ class TReplivo {
   Event<std::int32_t> OnProgress;      // per cent of the files started
   Event<> OnStart;
   Event<> OnEnd;
+  // Fired on the pass's thread as the flush begins (Options::flush), after
+  // the last file's events and before the end events.
+  Event<> OnFlush;
   Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
   // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
@@ -123,7 +133,11 @@ class TReplivo {
   // there before (an update), `size` the source's size in bytes (-1 when unknown).
   Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
 
-  std::int32_t NameWidth = 0;  // width for each shortened path in OnFileNames
+  // The width of OnFileNames' text. Where the host measures (pixels, a
+  // window's label), each line fits it: its "From - " or "To - " and the path
+  // shortened to what is left. Without a measurer (characters) each path is
+  // shortened to it on its own.
+  std::int32_t NameWidth = 0;
   // Threads that look at and copy the files of the pass; 0: as many as the
   // machine has, at most 8. With 1 the pass handles every file in turn.
   std::int32_t PassThreads = 0;
@@ -177,6 +191,11 @@ class TReplivo {
   std::unique_ptr<fs::Folder> dest_folder_;
   int dest_folder_error_ = 0;
   std::size_t dest_prefix_size_ = 0;
+  // During a pass that flushes: the write-back its copies go through (null
+  // when the root could not be opened for it), and whether any copy of the
+  // pass succeeded.
+  fs::WriteBack* write_back_ = nullptr;
+  std::atomic<bool> copied_any_{false};
 };
 
 }  // namespace replivo

@@ -1,7 +1,8 @@
 // The update pass of TReplivo: for each source file in walk order, its
-// progress, its from/to text, its outcome and its error line. Which thread
-// handles which file, and how far ahead, is the plan's business
-// (pass_plan.h); what handling a file means is HandleFile's.
+// progress, its from/to text, its outcome and its error line; then, for a
+// pass that flushes, the flush. Which thread handles which file, and how far
+// ahead, is the plan's business (pass_plan.h); what handling a file means is
+// HandleFile's.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -54,7 +55,7 @@ bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_v
 // The from/to text of each file, made by whichever thread of the pass sets
 // the file's paths, with a measurer of that thread's own: each measurer is
 // made and let go on its thread, the first time it is needed and as the
-// thread ends.
+// thread ends. Each line, its prefix and its shortened path, fits `width`.
 class FileNamesTexts {
  public:
   FileNamesTexts(host::Host& host, int width, std::size_t threads) : host_(host), width_(width), threads_(threads) {}
@@ -63,8 +64,8 @@ class FileNamesTexts {
     Texts& texts = threads_[static_cast<std::size_t>(thread)];
     if (!texts.source) {
       texts.measurer = host_.CreateMeasurer();
-      texts.source.emplace(texts.measurer.get(), width_);
-      texts.destination.emplace(texts.measurer.get(), width_);
+      texts.source.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kFromPrefix));
+      texts.destination.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kToPrefix));
     }
     FromToText(texts.source->Shorten(file.source), texts.destination->Shorten(file.destination), file.names);
   }
@@ -81,6 +82,16 @@ class FileNamesTexts {
     std::unique_ptr<host::TextMeasurer> measurer;
     std::optional<PathShortener> source, destination;
   };
+  // What a path may take. In pixels (a window's label) the width is the
+  // line's: the path gets what `prefix` leaves, less a pixel, since each
+  // part's width is rounded to the pixel and a line may be a pixel wider
+  // than their sum. In characters (no measuring context: the command's
+  // --name-width) it is each path's own.
+  int PathWidth(host::TextMeasurer* measurer, std::string_view prefix) const {
+    if (measurer == nullptr) return width_;
+    return width_ - TextWidth(measurer, prefix) - 1;
+  }
+
   host::Host& host_;
   const int width_;
   std::vector<Texts> threads_;
@@ -207,7 +218,16 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
         return;
       }
     }
-    file.copy = StampDifference(StampOfInfo(source_info), StampOfInfo(existing)) > 0;
+    const std::int32_t source_stamp = StampOfInfo(source_info);
+    const std::int32_t dest_stamp = StampOfInfo(existing);
+    const std::int32_t newer = StampDifference(source_stamp, dest_stamp);
+    // A copy keeps its source's time, so a destination in the source's own
+    // slot whose size differs is a copy cut short (a crash, a pulled drive
+    // before its data reached the disk): copied again. A newer destination
+    // stays whatever its size.
+    const bool torn = newer == 0 && source_stamp != -1 && source_info->size >= 0 && existing->size >= 0 &&
+                      source_info->size != existing->size;
+    file.copy = newer > 0 || torn;
   } else {
     // Missing, or a folder in the way (the copy then fails and says so).
     file.copy = true;
@@ -235,13 +255,19 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
     file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
-  } else {
+  } else if (write_back_ != nullptr) {
     // Both folders open (and the name set by the looks): the copy resolves
     // no path again either.
+    file.error = fs_.CopyFileAtFlushed(*thread.source.open, *thread.destination.open, thread.name, progress,
+                                       &CancelCopy, *write_back_);
+  } else {
     file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
   }
   file.copied = file.error == 0;
-  if (file.copied) written.Add(file.index, file.source);
+  if (file.copied) {
+    written.Add(file.index, file.source);
+    copied_any_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void TReplivo::UpdatePass() {
@@ -252,6 +278,12 @@ void TReplivo::UpdatePass() {
   dest_folder_error_ = 0;
   dest_folder_ = fs_.OpenFolder(dest_root_, dest_folder_error_);
   dest_prefix_size_ = fs::WithTrailingSeparator(dest_root_).size();
+  const bool flush = options_.flush && !options_.dry_run;
+  std::unique_ptr<fs::WriteBack> write_back;
+  int write_back_error = 0;
+  if (flush) write_back = fs_.OpenWriteBack(dest_root_, write_back_error);
+  write_back_ = write_back.get();
+  copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
   std::int64_t last_progress = -1;  // none fired yet in this pass
@@ -299,6 +331,15 @@ void TReplivo::UpdatePass() {
   }  // the workers are gone before the end events
   dest_folder_.reset();
 
+  write_back_ = nullptr;
+  if (flush && copied_any_.load()) {
+    if (OnFlush.Assigned()) OnFlush.Fire();
+    // Without a write-back nothing was handed to the device: the data may
+    // not be there, and the root's error says why.
+    const int error = write_back ? fs_.Flush(*write_back) : write_back_error;
+    if (error != 0) ReportError(error, dest_root_);
+  }
+  write_back.reset();
   names.End(0);
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());

@@ -1,4 +1,4 @@
-// The scheme's links: each of the 34 with its index, the points that stay
+// The scheme's links: each of the 45 with its index, the points that stay
 // unlinked, and links that are bound but inert until the window starts.
 #include <string>
 #include <vector>
@@ -32,14 +32,14 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {2, s.StartupHub->Output(1), Target<&THIGVarContainer::doLoad>(s.SettingsStore, 0)},
       {3, s.StartupHub->Output(2), Target<&THIEditEx::doText>(s.SourceEdit, 1)},
       {4, s.StartupHub->Output(3), Target<&THIEditEx::doText>(s.DestEdit, 1)},
-      {5, s.MainForm->onClose, Target<&THIGVarContainer::doSave>(s.SettingsStore, 1)},
+      {5, s.MainForm->onClose, Target<&THIHub::doEvent>(s.CloseHub, 0)},
       {6, s.SourceEdit->onBrowse, Target<&THIBrowseEx::doBrowse>(s.SourceBrowser, 0)},
       {7, s.SourceBrowser->onBrowse, Target<&THIGlobalVar::doValue>(s.SourceVar, 0)},
       {8, s.SourceVar->onValue, Target<&THIEditEx::doText>(s.SourceEdit, 1)},
       {9, s.DestEdit->onBrowse, Target<&THIBrowseEx::doBrowse>(s.DestBrowser, 0)},
       {10, s.DestBrowser->onBrowse, Target<&THIGlobalVar::doValue>(s.DestVar, 0)},
       {11, s.DestVar->onValue, Target<&THIEditEx::doText>(s.DestEdit, 1)},
-      {12, s.CopyButton->onClick, Target<&THIThread::doStart>(s.Worker, 0)},
+      {12, s.CopyButton->onClick, Target<&THIHub::doEvent>(s.CopyHub, 0)},
       {13, s.Worker->onExecute, Target<&THIHub::doEvent>(s.RunHub, 0)},
       {14, s.RunHub->Output(1), Target<&THIMemo::doClear>(s.ErrorMemo, 1)},
       {15, s.RunHub->Output(2), Target<&THIReplivo::doStart>(s.Updater, 0)},
@@ -62,6 +62,17 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {32, s.CancelHub->Output(1), Target<&THIThread::doStop>(s.Worker, 0)},
       {33, s.CancelHub->Output(2), Target<&THIReplivo::doStop>(s.Updater, 1)},
       {34, s.Updater->StoppedLink, Target<&THIThread::Stopped>(s.Worker, 0)},
+      {35, s.CopyHub->Output(1), Target<&THIEditEx::doSendText>(s.SourceEdit, 0)},
+      {36, s.CopyHub->Output(2), Target<&THIEditEx::doSendText>(s.DestEdit, 0)},
+      {37, s.CopyHub->Output(3), Target<&THIThread::doStart>(s.Worker, 0)},
+      {38, s.CloseHub->Output(1), Target<&THIEditEx::doSendText>(s.SourceEdit, 0)},
+      {39, s.CloseHub->Output(2), Target<&THIEditEx::doSendText>(s.DestEdit, 0)},
+      {40, s.CloseHub->Output(3), Target<&THIGVarContainer::doSave>(s.SettingsStore, 1)},
+      {41, s.SourceEdit->onText, Target<&THIGlobalVar::doValue>(s.SourceShown, 0)},
+      {42, s.DestEdit->onText, Target<&THIGlobalVar::doValue>(s.DestShown, 0)},
+      {43, s.SourceBrowser->StartDirLink, Target<&THIEditEx::CurrentText>(s.SourceEdit, 0)},
+      {44, s.DestBrowser->StartDirLink, Target<&THIEditEx::CurrentText>(s.DestEdit, 0)},
+      {45, s.Updater->onFlush, Target<&THILabel::doText>(s.FileNamesLabel, 0)},
   };
   for (const ExpectedLink& link : links) {
     SCOPED_TRACE("link " + std::to_string(link.number));
@@ -81,10 +92,16 @@ TEST_F(LinksTest, PointsOutsideTheTableStayUnlinked) {
       {"ErrorMemo change", s.ErrorMemo->onChange},
       {"StatusLine change", s.StatusLine->onChange},
       {"CloseReader value output", s.CloseReader->onValue},
+      {"SourceShown value output", s.SourceShown->onValue},
+      {"DestShown value output", s.DestShown->onValue},
   };
   for (const auto& [name, link] : unlinked) EXPECT_FALSE(link.Bound()) << name;
   EXPECT_EQ(s.RunHub->onEvent.size(), 2u);
   EXPECT_EQ(s.StartupHub->onEvent.size(), 3u);
+  EXPECT_EQ(s.CopyHub->onEvent.size(), 3u);
+  EXPECT_EQ(s.CloseHub->onEvent.size(), 3u);
+  EXPECT_EQ(s.SourceShown->Name(), "sourse");
+  EXPECT_EQ(s.DestShown->Name(), "dest");
   EXPECT_EQ(s.CountsFormat->Params.size(), 2u);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/gated_file_system.h"
 #include "platform/ui/control_channel.h"
+#include "platform/ui/qt/testing/typing.h"
 #include "platform/ui/qt/text_conversion.h"
 
 namespace replivo::testing {
@@ -53,6 +54,14 @@ class WindowRun : public SchemeTest {
 
   static void Click(THIButton& button) { QTest::mouseClick(ButtonOf(button), Qt::LeftButton); }
   static void ClickBrowse(THIEditEx& box) { QTest::mouseClick(BrowseButtonOf(box), Qt::LeftButton); }
+  // Types `text` over everything in `box`, as a user selecting all first.
+  static void TypeOver(THIEditEx& box, const std::string& text) {
+    QLineEdit* edit = EditOf(box);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    ui::qt::testing::TypeText(edit, ui::qt::PathToQt(text));
+    ASSERT_EQ(box.EditText(), text);
+  }
 
   // The worker has ended and the window has shown all it was sent.
   bool WaitForRunToEnd() {
@@ -167,6 +176,30 @@ TEST_F(FolderPicking, ALocationWithoutAPathEmptiesTheFolder) {
   EXPECT_EQ(Settings(), SavedFolders("", dest_));
 }
 
+// Typing needs no run to count: the picker opens at what the box shows, a
+// pick replaces the typed text, and a close saves what the boxes show.
+TEST_F(FolderPicking, ThePickerOpensAtTheTypedFolderAPickReplacesItAndTheCloseSavesTheBoxes) {
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  const std::string typed = folder_.MakeFolder("typed");
+  const std::string picked = folder_.MakeFolder("picked");
+  TypeOver(*s.SourceEdit, typed);
+  dialog_.Answer(picked);
+  ClickBrowse(*s.SourceEdit);
+  TypeOver(*s.DestEdit, "/media/Новый диск/backup");
+  dialog_.Answer(std::nullopt);
+  ClickBrowse(*s.DestEdit);
+
+  ASSERT_EQ(dialog_.Requests().size(), 2u);
+  EXPECT_EQ(dialog_.Requests()[0].initial_folder, typed);
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, "/media/Новый диск/backup");
+  EXPECT_EQ(s.SourceEdit->EditText(), picked);
+  EXPECT_EQ(ToText(variables::Get("sourse")), picked);
+  EXPECT_EQ(s.DestEdit->EditText(), "/media/Новый диск/backup") << "a cancelled pick keeps the typed text";
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders(picked, "/media/Новый диск/backup"));
+}
+
 TEST_F(FolderPicking, CancelBeforeAnyRunDoesNothing) {
   RememberFolders(source_, dest_);
   TClassMainForm_5A05D00& s = BuildAndStart();
@@ -259,27 +292,53 @@ TEST_F(WindowRunThreading, AFolderLinkLeadingOutOfTheDestinationIsAnErrorLineAnd
   EXPECT_EQ(folder_.Read("dst/a.txt"), "a");
 }
 
-TEST_F(WindowRunThreading, TextTypedIntoAFolderBoxIsNeitherUsedNorSaved) {
+// The fault users met: the destination picked, another typed over it, and
+// "Copy" wrote into the picked one while the box showed the typed one. What
+// a box shows is what is copied and what is saved.
+TEST_F(WindowRunThreading, TypedFoldersAreTheOnesCopiedAndSaved) {
   folder_.Write("src/picked.txt", "picked");
-  const std::string typed = folder_.MakeFolder("typed");
-  folder_.Write("typed/typed.txt", "typed");
-  RememberFolders(source_, dest_);
+  const std::string typed_source = folder_.MakeFolder("typed src");
+  folder_.Write("typed src/typed.txt", "typed");
+  const std::string typed_dest = folder_.Path("usb2");  // missing: the run makes it
   TClassMainForm_5A05D00& s = BuildAndStart();
+  dialog_.Answer(source_);
+  ClickBrowse(*s.SourceEdit);
+  dialog_.Answer(dest_);
+  ClickBrowse(*s.DestEdit);
 
-  QLineEdit* edit = EditOf(*s.SourceEdit);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, ui::qt::PathToQt(typed));
-  ASSERT_EQ(s.SourceEdit->EditText(), typed);
-
+  TypeOver(*s.SourceEdit, typed_source);
+  TypeOver(*s.DestEdit, typed_dest);
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
-  EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"picked.txt"}));
-  EXPECT_EQ(s.SourceEdit->EditText(), typed) << "the typed text stays shown";
-  EXPECT_EQ(ToText(variables::Get("sourse")), source_);
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
+  EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.SourceEdit->EditText(), typed_source);
+  EXPECT_EQ(s.DestEdit->EditText(), typed_dest);
 
   ASSERT_TRUE(CloseWindow());
-  EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
+  EXPECT_EQ(Settings(), SavedFolders(typed_source, typed_dest));
+}
+
+// A source typed that is no folder (or a box emptied) is refused as a missing
+// one is, with the text that was typed.
+TEST_F(WindowRunThreading, ATypedSourceThatIsNoFolderIsRefusedWithItsText) {
+  folder_.Write("src/f.txt", "f");
+  folder_.Write("a file", "not a folder");
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  for (const std::string& typed : {folder_.Path("missing"), folder_.Path("a file"), std::string()}) {
+    SCOPED_TRACE(typed);
+    TypeOver(*s.SourceEdit, typed);
+    Click(*s.CopyButton);
+    ASSERT_TRUE(WaitForRunToEnd());
+    EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + typed + "\r\n");
+    EXPECT_TRUE(folder_.Entries("dst").empty());
+    EXPECT_EQ(s.StatusLine->Text(), "");
+  }
+  ASSERT_TRUE(CloseWindow());
+  EXPECT_EQ(Settings(), SavedFolders("", dest_));
 }
 
 TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
@@ -421,6 +480,32 @@ TEST_F(LargeCopyThreading, CloseRightAfterCancelIsAcceptedAndTheProgramEndsClean
   EXPECT_EQ(Settings(), SavedFolders(source_, dest_));
   Destroy();  // the teardown waits for the worker to leave
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// After the last file the run waits until its copies are on the disk: the
+// from/to label says so meanwhile, and the window will not close until the
+// data is there.
+TEST_F(WindowRunThreading, WhileTheCopiesAreFlushedTheLabelSaysSoAndCloseIsRefused) {
+  folder_.Write("src/a.txt", "a");
+  folder_.Write("src/sub/b.txt", "b");
+  RememberFolders(source_, dest_);
+  fs::test::GatedFileSystem disk;
+  disk.CloseFlushGate();
+  TClassMainForm_5A05D00& s = StartOn(disk);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk.InFlush(); }));
+  ASSERT_TRUE(WaitUntil([&] { return s.FileNamesLabel->Text() == "Запись данных на диск..."; }))
+      << s.FileNamesLabel->Text();
+  EXPECT_EQ(folder_.Read("dst/sub/b.txt"), "b") << "every file is copied before the flush";
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 1);
+  EXPECT_FALSE(CloseWindow());
+
+  disk.OpenFlushGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.ErrorMemo->Text(), "");
+  EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
+  ASSERT_TRUE(CloseWindow());
 }
 
 // Closing while the worker is still before the pass: the close is accepted

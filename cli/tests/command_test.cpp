@@ -178,12 +178,26 @@ TEST_F(CommandTest, EventStreamOfOneFile) {
                                 "file-names " + from_to,
                                 "file-progress 100",
                                 "file-progress 0",
+                                "flush",  // after the last file, before the end events
                                 "end",
                                 "file-names ",
                                 "progress 0",
                                 "error ",  // the engine's empty line when it goes
                             }));
   EXPECT_EQ(ReadFile(one / "dst/only.txt"), "12345");
+
+  // --no-flush: the same stream without it. A run that copies nothing
+  // flushes nothing either.
+  WriteFile(one / "src/more.txt", "6");
+  const Finished unflushed = RunCommand({"--events", "--no-flush", one / "src", one / "dst"});
+  EXPECT_EQ(unflushed.exit_code, 0);
+  const std::vector<std::string> lines = Lines(unflushed.out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "flush"), 0) << unflushed.out;
+  EXPECT_EQ(lines.at(lines.size() - 4), "end");
+  EXPECT_EQ(ReadFile(one / "dst/more.txt"), "6");
+  const Finished nothing = RunCommand({"--events", one / "src", one / "dst"});
+  EXPECT_EQ(Lines(nothing.out).size(), 9u) << nothing.out;
+  EXPECT_EQ(nothing.out.find("flush"), std::string::npos) << nothing.out;
 }
 
 TEST_F(CommandTest, EventStreamOfAnEmptySource) {
@@ -241,7 +255,7 @@ TEST_F(CommandTest, EventStreamEscapesNamesToOneLine) {
   EXPECT_EQ(run.exit_code, 0);
   const std::string escaped = "we\\\\ird\\nna\\x09me\\r.txt";
   EXPECT_EQ(Lines(run.out).at(2), "file-names From - " + escaped + "\\r\\nTo - " + escaped);
-  EXPECT_EQ(Lines(run.out).size(), 9u) << run.out;
+  EXPECT_EQ(Lines(run.out).size(), 10u) << run.out;
   EXPECT_EQ(ReadFile(odd / "dst/" + name), "z");
 }
 
@@ -285,7 +299,7 @@ TEST_F(CommandTest, ADryRunListsWhatARunCopiesAndWritesNothing) {
   WriteFile(dst_ + "/newer.txt", "old");
   SetMtime(dst_ + "/newer.txt", kOld);
   WriteFile(src_ + "/same.txt", "same");
-  WriteFile(dst_ + "/same.txt", "same, kept");
+  WriteFile(dst_ + "/same.txt", "kept");  // the source's size: no torn copy
   SetMtime(src_ + "/same.txt", kOld);
   SetMtime(dst_ + "/same.txt", kOld);
   WriteFile(src_ + "/older.txt", "older");
@@ -322,7 +336,7 @@ TEST_F(CommandTest, ADryRunListsWhatARunCopiesAndWritesNothing) {
   EXPECT_EQ(SummaryLine(run.out, "Copied:"), "Copied:      4 files, 3.00 MiB (" + std::to_string(bytes) + " bytes)");
   EXPECT_EQ(SummaryLine(dry.out, "Files found:"), SummaryLine(run.out, "Files found:"));
   EXPECT_EQ(ReadFile(dst_ + "/newer.txt"), "newer");
-  EXPECT_EQ(ReadFile(dst_ + "/same.txt"), "same, kept");
+  EXPECT_EQ(ReadFile(dst_ + "/same.txt"), "kept");
 
   // Up to date now: a dry run lists nothing.
   const Finished after = RunCommand({"--dry-run", src_, dst_});

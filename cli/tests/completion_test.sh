@@ -32,7 +32,7 @@ expect() {
 expect "--dry-run" --dr
 expect "--exclude --exclude-from" --excl
 expect "--verbose --version" --ver
-expect "-- --dry-run --events --exclude --exclude-from --help --name-width --quiet --verbose --version -h -n -q -v" -
+expect "-- --dry-run --events --exclude --exclude-from --help --name-width --no-flush --quiet --verbose --version -h -n -q -v" -
 # Folders only for SOURCE and DEST.
 expect "$dir/src $dir/sub" "$dir/s"
 expect "$dir/src $dir/sub" "$dir/src" "$dir/s"

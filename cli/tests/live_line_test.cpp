@@ -55,10 +55,11 @@ struct WidthCase {
 
 TEST(LiveLineTest, FitsTheTerminalWithWholeFieldsAtEveryWidth) {
   // Every field a drawing may show, each whole, in their order; a field
-  // never comes without those before it.
+  // never comes without those before it. While the copies are flushed the
+  // last field says so, in place of the time left and the file.
   const std::regex whole_fields(
       R"(^ *\d{1,3}%(  \d+/\d+ files(  \d+(\.\d+)? (B|[KMGTPE]iB)(  \d+(\.\d+)? (B|[KMGTPE]iB)/s)"
-      R"((  \d+(:\d\d)+ left)?(  \S.* +\d{1,3}%)?)?)?)?$)");
+      R"(((  \d+(:\d\d)+ left)?(  \S.* +\d{1,3}%)?|  writing to disk))?)?)?$)");
   const WidthCase cases[] = {
       {20, "  0%  0/12 files"},
       {40, "  0%  0/12 files  0 B  0 B/s"},
@@ -117,6 +118,11 @@ TEST(LiveLineTest, FitsTheTerminalWithWholeFieldsAtEveryWidth) {
       if (i > 0) {
         EXPECT_TRUE(std::regex_match(drawing, whole_fields)) << "'" << drawing << "'";
       }
+    }
+    // The last drawing before the summary's erase: the flush, where it fits.
+    if (c.columns >= 80) {
+      ASSERT_GE(drawings.size(), 2u);
+      EXPECT_TRUE(drawings[drawings.size() - 2].ends_with("/s  writing to disk")) << drawings[drawings.size() - 2];
     }
     // Twelve files listed, each a whole line; then the summary.
     ASSERT_EQ(lines.size(), 16u) << out;

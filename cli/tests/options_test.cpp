@@ -42,6 +42,8 @@ TEST(ParseCommandLineTest, AcceptsTheFormsOfARun) {
       {{"-q", "--dry-run", "src", "dst"}, Expect("src", "dst", [](Options& o) { o.quiet = o.dry_run = true; })},
       {{"--quiet", "src", "dst"}, Expect("src", "dst", [](Options& o) { o.quiet = true; })},
       {{"--events", "-n", "src", "dst"}, Expect("src", "dst", [](Options& o) { o.events = o.dry_run = true; })},
+      {{"--no-flush", "src", "dst"}, Expect("src", "dst", [](Options& o) { o.flush = false; })},
+      {{"-q", "src", "--no-flush", "dst"}, Expect("src", "dst", [](Options& o) { o.quiet = true, o.flush = false; })},
       // Patterns and pattern files keep their order; a value may look like
       // an option or be empty.
       {{"--exclude", "*.tmp", "src", "--exclude=build/*/obj", "dst", "--exclude", "--events"},
@@ -69,6 +71,7 @@ TEST(ParseCommandLineTest, AcceptsTheFormsOfARun) {
     EXPECT_EQ(got.dry_run, c.expected.dry_run);
     EXPECT_EQ(got.verbose, c.expected.verbose);
     EXPECT_EQ(got.quiet, c.expected.quiet);
+    EXPECT_EQ(got.flush, c.expected.flush);
     EXPECT_EQ(got.name_width, c.expected.name_width);
     EXPECT_EQ(got.exclude, c.expected.exclude);
     EXPECT_EQ(got.exclude_from, c.expected.exclude_from);
@@ -109,6 +112,7 @@ TEST(ParseCommandLineTest, RefusesWhatIsNotARunWithTheFirstMistake) {
       {{"--event", "src", "dst"}, "unknown option '--event'"},
       {{"--events=yes", "src", "dst"}, "option '--events' takes no value"},
       {{"--dry-run=1", "src", "dst"}, "option '--dry-run' takes no value"},
+      {{"--no-flush=yes", "src", "dst"}, "option '--no-flush' takes no value"},
       {{"src", "dst", "--exclude"}, "option '--exclude' needs a PATTERN"},
       {{"src", "dst", "--exclude-from"}, "option '--exclude-from' needs a FILE"},
       {{"src", "dst", "--name-width"}, "option '--name-width' needs a number"},
@@ -138,7 +142,7 @@ TEST(UsageTextTest, DescribesEveryOptionAndTheExitStatuses) {
   // Every option the parser takes, each on a line of its own in the list.
   for (const char* option :
        {"  -n, --dry-run ", "  -v, --verbose ", "  -q, --quiet ", "      --exclude PATTERN ", "      --exclude-from FILE\n",
-        "      --events ", "      --name-width N ", "  -h, --help ", "      --version ", "  -- "}) {
+        "      --no-flush ", "      --events ", "      --name-width N ", "  -h, --help ", "      --version ", "  -- "}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   for (const char* status : {"130", "143", "129", "131"}) EXPECT_NE(usage.find(status), std::string::npos) << status;

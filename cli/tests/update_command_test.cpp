@@ -1,5 +1,5 @@
 // UpdateCommand in this process: the live line on a terminal, the summary,
-// and stops that come before, during and after the pass.
+// the flush, and stops that come before, during and after the pass.
 #include "cli/update_command.h"
 
 #include <fcntl.h>
@@ -9,11 +9,14 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "cli/tests/cli_test_support.h"
 #include "engine/shorten_path.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/testing/faulty_file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -122,6 +125,98 @@ TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {
   EXPECT_EQ(Lines(out_.Text()).size(), 4u);
 }
 
+// The flush through the whole command, over the POSIX calls double, which
+// counts the write-back starts and syncfs calls and can break them.
+TEST_F(UpdateCommandTest, FlushesBeforeTheSummaryUnlessToldNot) {
+  WriteFile(tmp_ / "src/a.txt", "a");
+  WriteFile(tmp_ / "src/sub/b.txt", "b");
+  for (const bool flush : {true, false}) {
+    SCOPED_TRACE(flush ? "flush" : "--no-flush");
+    std::filesystem::remove_all(tmp_ / "dst");
+    ftruncate(out_.fd(), 0);
+    lseek(out_.fd(), 0, SEEK_SET);
+    fs::FaultyFileSystem disk;
+    Options options = OptionsFor(false);
+    options.flush = flush;
+    Console console(out_.fd(), err_.fd(), /*live=*/false);
+    UpdateCommand command(options, console, [] { return 80; }, disk);
+    EXPECT_EQ(command.Execute(), kExitSuccess);
+    EXPECT_EQ(disk.calls().Count(fs::PosixCall::kSyncfs), flush ? 1 : 0);
+    EXPECT_EQ(disk.calls().Count(fs::PosixCall::kSyncFileRange), flush ? 2 : 0);
+    EXPECT_EQ(test::ReadFile(tmp_ / "dst/sub/b.txt"), "b");
+    const std::vector<std::string> lines = Lines(out_.Text());
+    ASSERT_EQ(lines.size(), 4u) << out_.Text();
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(flush ? R"(Time: +\d+\.\d\d s \(flush \d+\.\d\d s\))"
+                                                            : R"(Time: +\d+\.\d\d s)")))
+        << lines[3];
+    EXPECT_EQ(command.totals().flush_seconds.has_value(), flush);
+    EXPECT_EQ(err_.Text(), "");
+  }
+}
+
+TEST_F(UpdateCommandTest, AFailedFlushIsAnErrorLineOnDestAndExitsOne) {
+  WriteFile(tmp_ / "src/a.txt", "a");
+  fs::FaultyFileSystem disk;
+  disk.calls().Fail(fs::PosixCall::kSyncfs, EIO);
+  for (const bool events : {false, true}) {
+    SCOPED_TRACE(events ? "events" : "summary");
+    std::filesystem::remove_all(tmp_ / "dst");
+    ftruncate(out_.fd(), 0);
+    lseek(out_.fd(), 0, SEEK_SET);
+    Console console(out_.fd(), err_.fd(), /*live=*/false);
+    UpdateCommand command(OptionsFor(events), console, [] { return 80; }, disk);
+    EXPECT_EQ(command.Execute(), kExitErrors);
+    EXPECT_EQ(test::ReadFile(tmp_ / "dst/a.txt"), "a") << "copied, but maybe not on the disk";
+    const std::vector<std::string> lines = Lines(out_.Text());
+    if (events) {
+      const auto flush = std::find(lines.begin(), lines.end(), "flush");
+      ASSERT_NE(flush, lines.end()) << out_.Text();
+      ASSERT_LT(flush + 2, lines.end());
+      EXPECT_EQ(*(flush + 1), "error Error code number: 5  " + tmp_ / "dst");
+      EXPECT_EQ(*(flush + 2), "end");
+    } else {
+      EXPECT_EQ(err_.Text(), "replivo-update: " + tmp_ / "dst" + ": Input/output error (5)\n");
+      ASSERT_EQ(lines.size(), 4u) << out_.Text();
+      EXPECT_EQ(lines[2], "Errors:      1");
+    }
+  }
+}
+
+TEST_F(UpdateCommandTest, OnATerminalTheLiveLineSaysWhileTheCopiesAreFlushed) {
+  for (int i = 0; i < 3; ++i) WriteFile(tmp_ / "src/file-" + std::to_string(i), "data");
+  fs::FaultyFileSystem disk;
+  // The live line as it stands while the disk is being waited for.
+  std::string at_flush;
+  disk.calls().SetHook([&](fs::PosixCall call, const char*) {
+    if (call == fs::PosixCall::kSyncfs) at_flush = out_.Text().substr(out_.Text().rfind("\r\x1b[K") + 4);
+  });
+  Console console(out_.fd(), err_.fd(), /*live=*/true);
+  UpdateCommand command(OptionsFor(false), console, [] { return 80; }, disk);
+  EXPECT_EQ(command.Execute(), kExitSuccess);
+  EXPECT_TRUE(std::regex_match(at_flush, std::regex(R"( *\d+%  3/3 files  12 B  \S+ \S+/s  writing to disk)")))
+      << "'" << at_flush << "'";
+}
+
+// Stops the command from another thread the moment the engine starts its
+// copy number `at` (from 1), over `target`.
+class StopAtCopy final : public fs::FileSystemWrapper {
+ public:
+  StopAtCopy(fs::FileSystem& target, int signal, int at) : FileSystemWrapper(target), signal_(signal), at_(at) {}
+  void Attach(UpdateCommand* command) { command_ = command; }
+
+  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
+               const std::atomic<std::int32_t>* cancel) override {
+    if (++copies_ == at_) std::thread([this] { command_->Interrupt(signal_); }).join();
+    return target().CopyFile(source, destination, progress, cancel);
+  }
+
+ private:
+  const int signal_;
+  const int at_;
+  UpdateCommand* command_ = nullptr;
+  std::atomic<int> copies_{0};
+};
+
 // Stops the command from another thread the moment the engine starts a copy,
 // and lets that copy, and any other, go on only once the stop has returned.
 class StopOnFirstCopy final : public fs::FileSystemWrapper {
@@ -186,6 +281,25 @@ TEST_F(UpdateCommandThreadingTest, AStopFromAnotherThreadAbandonsTheCopyInProgre
       EXPECT_EQ(lines[4], "Stopped by SIGTERM");
     }
   }
+}
+
+TEST_F(UpdateCommandThreadingTest, AStoppedRunStillFlushesWhatItCopied) {
+  // Large files: the pass copies them on its own thread, one after the other.
+  WriteFile(tmp_ / "src/a.bin", std::string(std::size_t{4} << 20, 'a'));
+  WriteFile(tmp_ / "src/b.bin", std::string(std::size_t{4} << 20, 'b'));
+  fs::FaultyFileSystem faulty;
+  StopAtCopy disk(faulty, SIGINT, 2);
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(OptionsFor(true), console, [] { return 80; }, disk);
+  disk.Attach(&command);
+  EXPECT_EQ(command.Execute(), 130);
+  EXPECT_EQ(TreeOf(tmp_ / "dst"), std::vector<std::string>{"a.bin"});
+  // The stop closed the disk to copies, not to the flush.
+  EXPECT_EQ(faulty.calls().Count(fs::PosixCall::kSyncfs), 1);
+  const std::vector<std::string> lines = Lines(out_.Text());
+  ASSERT_GE(lines.size(), 5u) << out_.Text();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"flush", "end", "file-names ", "progress 0", "error "}));
 }
 
 }  // namespace

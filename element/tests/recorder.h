@@ -22,7 +22,7 @@ struct Output {
 
 class Recorder {
  public:
-  // Binds the six outputs of `element` to this recorder.
+  // Binds the seven outputs of `element` to this recorder.
   void Attach(THIReplivo& element) {
     element.onProgress = EventLink::To<&Sink::Take>(&sinks_[0], 0);
     element.onFileProgress = EventLink::To<&Sink::Take>(&sinks_[1], 0);
@@ -30,6 +30,7 @@ class Recorder {
     element.onError = EventLink::To<&Sink::Take>(&sinks_[3], 0);
     element.onStart = EventLink::To<&Sink::Take>(&sinks_[4], 0);
     element.onEnd = EventLink::To<&Sink::Take>(&sinks_[5], 0);
+    element.onFlush = EventLink::To<&Sink::Take>(&sinks_[6], 0);
   }
 
   // Called on the firing thread after each output has been recorded, with no
@@ -82,8 +83,9 @@ class Recorder {
 
   mutable std::mutex mutex_;
   std::vector<Output> outputs_;
-  Sink sinks_[6] = {{this, "onProgress"}, {this, "onFileProgress"}, {this, "onFileNames"},
-                    {this, "onError"},    {this, "onStart"},        {this, "onEnd"}};
+  Sink sinks_[7] = {{this, "onProgress"}, {this, "onFileProgress"}, {this, "onFileNames"},
+                    {this, "onError"},    {this, "onStart"},        {this, "onEnd"},
+                    {this, "onFlush"}};
 };
 
 }  // namespace replivo::testing

@@ -64,12 +64,16 @@ TEST_F(ElementTest, FirstAndSecondStartFireTheRunInOrder) {
   Start();
   EXPECT_EQ(out.Lines(), Joined({{"onStart 1", "onProgress 0",
                                   FromTo(source + fs::test::Native("/x.txt"), dest + fs::test::Native("/x.txt")),
-                                  "onFileProgress 100", "onFileProgress 0"},
+                                  "onFileProgress 100", "onFileProgress 0",
+                                  // Every run waits for its copies to reach the disk before its end.
+                                  "onFlush \"" + element.FlushText + "\""},
                                  kPassEnd}));
+  EXPECT_EQ(element.FlushText, "Запись данных на диск...");
   EXPECT_EQ(tree.Read("D/x.txt"), "hello");
 
   // The second start throws the first engine away before anything else
-  // leaves the element; the copy is up to date, so nothing is copied.
+  // leaves the element; the copy is up to date, so nothing is copied (and
+  // nothing is flushed).
   out.Clear();
   Start();
   EXPECT_EQ(out.Lines(), Joined({{"onError \"\"", "onStart 1", "onProgress 0",

@@ -235,7 +235,7 @@ TEST(DryRun, DecidesAsARunWouldAndWritesNothing) {
   for (const std::string dest : {"dry", "real"}) {
     WriteFile(tree / (dest + "/older.txt"), "old");
     fs::test::SetModificationTime(tree / (dest + "/older.txt"), fs::test::LocalTime(2021, 1, 1));
-    WriteFile(tree / (dest + "/current.txt"), "kept");
+    WriteFile(tree / (dest + "/current.txt"), "kept it");  // the source's size: no torn copy
     fs::test::SetModificationTime(tree / (dest + "/current.txt"), fs::test::LocalTime(2022, 1, 1));
   }
   const auto run = [&](const std::string& dest, bool dry) {

@@ -7,6 +7,7 @@ void EventLog::Bind(TReplivo& engine, bool file_names, bool copy_progress) {
   const std::shared_ptr<Record> record = record_;
   engine.OnStart.Bind([record] { record->Add("start"); });
   engine.OnEnd.Bind([record] { record->Add("end", /*is_end=*/true); });
+  engine.OnFlush.Bind([record] { record->Add("flush"); });
   engine.OnProgress.Bind([record](std::int32_t value) { record->Add("progress " + std::to_string(value)); });
   engine.OnError.Bind([record](const std::string& text) { record->Add("error " + text); });
   if (file_names) {

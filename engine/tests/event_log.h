@@ -19,7 +19,7 @@ namespace replivo::test {
 
 class EventLog {
  public:
-  // Binds all six events of `engine`; `file_names` and `copy_progress` can
+  // Binds all seven events of `engine`; `file_names` and `copy_progress` can
   // be left unbound, since binding them changes what the pass does.
   void Bind(TReplivo& engine, bool file_names = true, bool copy_progress = true);
 

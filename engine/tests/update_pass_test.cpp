@@ -131,6 +131,54 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"destination_after_2107", {kBase}, Moment{LocalTime(2110, 1, 1)}, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// ---- torn copies ---------------------------------------------------------------
+
+// A copy keeps its source's time, so a destination file in the source's
+// two-second slot but of another size is a copy that a crash or a pulled
+// drive cut short (its name and time written, its data not): it is copied
+// again, as an update. A newer destination is never written over.
+struct RepairCase {
+  const char* what;
+  Moment source;
+  Moment destination;
+  const char* destination_content;  // the source holds "source data" (11 bytes)
+  bool copied;
+};
+
+class Repair : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(Repair, ADestinationInTheSourcesSlotOfAnotherSizeIsCopiedAgain) {
+  const RepairCase& c = GetParam();
+  TempFolder tree;
+  WriteFile(tree / "src/f.txt", "source data");
+  fs::test::SetModificationTime(tree / "src/f.txt", c.source.seconds, c.source.nanoseconds, /*follow_links=*/true);
+  WriteFile(tree / "dest/f.txt", c.destination_content);
+  fs::test::SetModificationTime(tree / "dest/f.txt", c.destination.seconds, c.destination.nanoseconds, /*follow_links=*/true);
+  TReplivo engine(tree / "src", tree / "dest");
+  EventLog log;
+  log.Bind(engine);
+  std::vector<std::string> copied;
+  engine.OnCopied.Bind([&](const std::string&, bool replaced, std::int64_t size) {
+    copied.push_back((replaced ? "update " : "new ") + std::to_string(size));
+  });
+  engine.Run();
+  EXPECT_TRUE(log.Lines("error").empty());
+  EXPECT_EQ(ContentOf(tree / "dest/f.txt"), c.copied ? "source data" : c.destination_content);
+  EXPECT_EQ(copied, c.copied ? std::vector<std::string>{"update 11"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Repair,
+    ::testing::Values(
+        RepairCase{"empty_copy_with_the_exact_time", {kBase, 123456789}, {kBase, 123456789}, "", true},
+        RepairCase{"same_slot_shorter", {kBase + 1, 500}, {kBase}, "source", true},
+        RepairCase{"same_slot_longer", {kBase}, {kBase + 1}, "source data and more", true},
+        RepairCase{"same_slot_same_size", {kBase + 1}, {kBase}, "other data!", false},
+        RepairCase{"destination_newer_other_size", {kBase}, {kBase + 2}, "", false},
+        RepairCase{"destination_older_other_size", {kBase + 2}, {kBase}, "old", true},
+        RepairCase{"no_stamps_before_1980_other_size", {k1975}, {k1975}, "", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // ---- destination paths -------------------------------------------------------
 
 struct PathCase {
@@ -168,33 +216,45 @@ TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
 
 // ---- from/to text and the measuring context --------------------------------------
 
-TEST(UpdatePass, FromToTextShortensEachPathOnItsOwn) {
+// NameWidth in characters (no measuring context: the command's
+// --name-width) is each path's own; in pixels (the window's label) it is the
+// line's, the prefix included.
+TEST(UpdatePass, FromToTextShortensEachPathToItsWidth) {
   TempFolder tree;
   WriteFile(tree / "src/sub/a.txt", "a");
   const std::string src = tree / "src/sub/a.txt";
   const std::string dst = tree / "d/sub/a.txt";
   struct WidthCase {
+    int pixels_per_character;
     int width;
     std::string text;
   };
   const std::vector<WidthCase> cases = {
-      {100000, "From - " + src + "\r\nTo - " + dst},
-      {0, "From - a.txt\r\nTo - a.txt"},
+      {0, 100000, "From - " + src + "\r\nTo - " + dst},
+      {0, 0, "From - a.txt\r\nTo - a.txt"},
+      {1, 100000, "From - " + src + "\r\nTo - " + dst},
       // Each path on its own, the prefixes not counted: "/.../d/sub/a.txt"
       // is 16 characters wide, "/.../src/sub/a.txt" 18.
-      {16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {0, 16, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      // Each line with its prefix (and a pixel for rounding): at 23 the
+      // source loses a folder more than the destination, whose "To - " is
+      // shorter; at 20 both lose one more.
+      {1, 23, "From - /.../sub/a.txt\r\nTo - /.../d/sub/a.txt"},
+      {1, 20, "From - /.../a.txt\r\nTo - /.../sub/a.txt"},
   };
   // The shortened spelling above is the POSIX one (a path rooted at "/").
-  const std::size_t count = fs::test::kWindows ? 2 : cases.size();
+  const std::size_t count = fs::test::kWindows ? 3 : cases.size();
   for (std::size_t i = 0; i < count; ++i) {
     const WidthCase& c = cases[i];
-    TReplivo engine(tree / "src", tree / "d");
+    test::FakeHost host;
+    host.pixels_per_character = c.pixels_per_character;
+    TReplivo engine(tree / "src", tree / "d", fs::Default(), host);
     engine.NameWidth = c.width;
     EventLog log;
     log.Bind(engine);
     engine.Run();
     EXPECT_EQ(log.Lines("file-names"), (std::vector<std::string>{"file-names " + c.text, "file-names "}))
-        << "width " << c.width;
+        << "width " << c.width << ", pixels per character " << c.pixels_per_character;
   }
 }
 
@@ -214,7 +274,7 @@ TEST(UpdatePass, MeasuresInPixelsWithAContextPerThreadAndOnlyForFileNames) {
     host.measurers_created.store(0);
     host.measurers_moved.store(0);
     TReplivo engine(tree / "src", tree / ("dest" + std::to_string(threads)), disk, host);
-    engine.NameWidth = 50;  // five characters
+    engine.NameWidth = 121;  // "From - " (70 pixels), a pixel for rounding, five characters
     engine.PassThreads = threads;
     EventLog log;
     log.Bind(engine);

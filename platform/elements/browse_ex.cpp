@@ -10,8 +10,10 @@ namespace replivo {
 void THIBrowseEx::doBrowse(TData&, std::uint16_t) {
   ui::FolderDialog& dialog = dialog_ != nullptr ? *dialog_ : ui::CurrentFolderDialog();
   THIMainForm* main = THIMainForm::Main();
+  TData no_start;
+  const std::string initial = ReadText(StartDirLink, start_dir_, no_start);
   const std::optional<std::string> chosen =
-      dialog.PickFolder(main != nullptr ? main->Window() : nullptr, title_, start_dir_);
+      dialog.PickFolder(main != nullptr ? main->Window() : nullptr, title_, initial);
   if (!chosen.has_value()) {
     FireEmpty(onCancel);
     return;

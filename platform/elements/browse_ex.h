@@ -2,11 +2,13 @@
 //
 // doBrowse (window thread) shows a modal folder dialog owned by the
 // program's main window (the first THIMainForm alive), titled Title and
-// opened in the initial folder when that is an existing folder. A confirmed
+// opened at the initial folder: the StartDirLink data input's answer by the
+// text rule, with StartDir as its fallback (the dialog itself decides where
+// a folder that is empty or missing leaves it, folder_dialog.h). A confirmed
 // folder fires onBrowse with its path as a string (empty text for a location
-// with no file-system path) and, with Remember on, becomes the initial
-// folder of the next time. A cancelled dialog, or one that cannot be shown,
-// fires onCancel with an empty value.
+// with no file-system path) and, with Remember on, becomes StartDir for the
+// next time. A cancelled dialog, or one that cannot be shown, fires onCancel
+// with an empty value.
 //
 // The dialog is reached through a seam (platform/ui/folder_dialog.h): the
 // element's own one when set, else the one installed process-wide, else
@@ -44,6 +46,8 @@ class THIBrowseEx {
 
   // Browse input: value not used.
   void doBrowse(TData& data, std::uint16_t index);
+  // Initial-folder data input, pulled by doBrowse. Unbound: StartDir.
+  EventLink StartDirLink;
 
   // Chosen-folder output: the path as a string.
   EventLink onBrowse;

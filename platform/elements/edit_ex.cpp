@@ -39,6 +39,10 @@ void THIEditEx::doText(TData&, std::uint16_t) {
   Run([this, text] { Show(text); });
 }
 
+void THIEditEx::doSendText(TData&, std::uint16_t) { FireString(onText, EditText()); }
+
+void THIEditEx::CurrentText(TData& data, std::uint16_t) { data = TData::String(EditText()); }
+
 std::string THIEditEx::EditText() const { return Box().Text(); }
 
 void THIEditEx::Show(const std::string& text) { Box().ShowText(text); }

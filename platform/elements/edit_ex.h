@@ -8,6 +8,10 @@
 // text is shorter). It fires no change output. Called from another thread, the text is pulled on that thread and
 // shown on the window thread.
 //
+// The other way round, what the edit part shows goes out as it stands,
+// typed, pasted or shown (never the cue text): doSendText fires onText with
+// it, and the CurrentText data output gives it. Window thread.
+//
 // A click on the browse button takes the keyboard focus away from every
 // control of the window, then fires onBrowse with the button's bottom screen
 // coordinate x 65536 + its left screen coordinate.
@@ -45,6 +49,13 @@ class THIEditEx final : public THIControl {
   void doText(TData& data, std::uint16_t index);
   // Text data input, pulled by doText.
   EventLink Text;
+
+  // Send-text input: value not used. Fires onText with the edit part's
+  // text as a string.
+  void doSendText(TData& data, std::uint16_t index);
+  EventLink onText;
+  // Data output: the edit part's text as a string.
+  void CurrentText(TData& data, std::uint16_t index);
 
   // Browse-button output.
   EventLink onBrowse;

@@ -37,10 +37,7 @@ THIMainForm::~THIMainForm() {
   window_.reset();
 }
 
-void THIMainForm::SetCaption(const std::string& caption) {
-  window_->SetCaption(caption);
-  ui::Application::SetDisplayName(caption);
-}
+void THIMainForm::SetCaption(const std::string& caption) { window_->SetCaption(caption); }
 
 void THIMainForm::SetBounds(int left, int top, int width, int height) {
   window_->MoveTo(ui::Point{left, top});

@@ -46,7 +46,9 @@ class THIMainForm {
   THIMainForm(const THIMainForm&) = delete;
   THIMainForm& operator=(const THIMainForm&) = delete;
 
-  // Settings. The caption is also the application's display name.
+  // Settings. The caption is the window's title only: as the application's
+  // display name Qt would append it to every other window's title too (the
+  // folder dialog's), and the taskbar shows the window's title anyway.
   void SetCaption(const std::string& caption);
   // Outer position and size; a placement step overrides the position.
   void SetBounds(int left, int top, int width, int height);

@@ -67,4 +67,18 @@ int ClosableFileSystem::CheckReadableAt(const Folder& folder, const std::string&
   return target().CheckReadableAt(folder, name);
 }
 
+int ClosableFileSystem::CopyFileFlushed(const std::string& source, const std::string& destination,
+                                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                                        WriteBack& write_back) {
+  if (Closed()) return kCancelledCode;
+  return target().CopyFileFlushed(source, destination, progress, cancel, write_back);
+}
+
+int ClosableFileSystem::CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder,
+                                          const std::string& name, const CopyProgress& progress,
+                                          const std::atomic<std::int32_t>* cancel, WriteBack& write_back) {
+  if (Closed()) return kCancelledCode;
+  return target().CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, write_back);
+}
+
 }  // namespace replivo::fs

@@ -6,13 +6,15 @@
 // - OpenSearch fails with kCancelledCode, and every search it opened reports
 //   no further entry and kCancelledCode as its error, so a walk in progress
 //   ends at once at every level and records nothing for the cut folders;
-// - MakeFolder, MakeFolderAt, CopyFile and CopyFileAt refuse to start with kCancelledCode
-//   (a copy in progress goes on until its own cancel flag ends it);
-// - the reading verbs (CheckReadable among them) are forwarded unchanged.
+// - MakeFolder, MakeFolderAt and the copies (CopyFile, CopyFileAt and their
+//   flushed forms) refuse to start with kCancelledCode (a copy in progress
+//   goes on until its own cancel flag ends it);
+// - the reading verbs (CheckReadable among them) are forwarded unchanged, and
+//   so is Flush: what a stopped run did copy is still made durable.
 //
 // A subclass says when it is closed (one flag or several) and may change
-// further verbs; it calls this class's MakeFolder/CopyFile/CopyFileAt to
-// keep the refusal, and one that changes CopyFile changes CopyFileAt too.
+// further verbs; it calls this class's MakeFolder and copies to keep the
+// refusal, and one that changes a copy changes the other three too.
 //
 // Threads: every member may be called from any thread; Closed() must be
 // cheap, lock-free and never wait, as every entry of a search asks it.
@@ -44,6 +46,13 @@ class ClosableFileSystem : public FileSystemWrapper {
                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
   // Forwarded to the target's CheckReadableAt, for the same reason.
   int CheckReadableAt(const Folder& folder, const std::string& name) override;
+  // Forwarded to the target's flushed copies, so that they reach the
+  // backend as flushed copies.
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) override;
+  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        WriteBack& write_back) override;
 };
 
 }  // namespace replivo::fs

@@ -55,6 +55,24 @@ int FileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
   return CheckReadable(folder.path() + name);
 }
 
+std::unique_ptr<WriteBack> FileSystem::OpenWriteBack(const std::string& root, int& /*error*/) {
+  return std::make_unique<WriteBack>(root);
+}
+
+int FileSystem::CopyFileFlushed(const std::string& source, const std::string& destination,
+                                const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                                WriteBack& /*write_back*/) {
+  return CopyFile(source, destination, progress, cancel);
+}
+
+int FileSystem::CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                                  WriteBack& /*write_back*/) {
+  return CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+}
+
+int FileSystem::Flush(WriteBack& /*write_back*/) { return 0; }
+
 std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
   const Look look = Info(path);
   if (!look) return std::nullopt;

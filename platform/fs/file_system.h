@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace replivo::fs {
 
@@ -198,6 +199,24 @@ class Folder {
 // copied so far. The cancel flag, not this routine, stops a copy.
 using CopyProgress = std::function<void(std::int64_t total, std::int64_t copied)>;
 
+// A run's way of making its copies durable, opened by OpenWriteBack of a file
+// system on the run's destination root and handed to that file system's
+// flushed copies (CopyFileFlushed, CopyFileAtFlushed) and, once the last of
+// them has ended, to its Flush. The base class holds only the root's path,
+// which is what a double needs. Closed when destroyed.
+class WriteBack {
+ public:
+  explicit WriteBack(std::string root) : root_(std::move(root)) {}
+  virtual ~WriteBack() = default;
+  WriteBack(const WriteBack&) = delete;
+  WriteBack& operator=(const WriteBack&) = delete;
+
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -276,6 +295,39 @@ class FileSystem {
   // calls CheckReadable of the joined path, so a double that changes
   // CheckReadable changes this too.
   virtual int CheckReadableAt(const Folder& folder, const std::string& name);
+
+  // Durable copies. A copy's data reaches the device some time after the
+  // copy has returned, when the system writes its cache back: a power cut or
+  // a drive pulled before then leaves the new names with no data under them.
+  // A run that must not end before its data is on the device opens a
+  // WriteBack on its destination root, copies through the flushed verbs and
+  // then calls Flush.
+
+  // A WriteBack for the destination tree at `root`. nullptr with `error` set
+  // when the root cannot be opened. The default opens nothing and returns
+  // one that holds the root's path alone (a double's disk has no cache to
+  // write back).
+  virtual std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error);
+  // CopyFile and CopyFileAt for a run with `write_back`: the same guarantees
+  // and the same result, and the copy's data is handed to the device as soon
+  // as it is written, before the copy is put in place. POSIX starts the
+  // write-back of the copy (sync_file_range, which does not wait), so that
+  // the disk writes while the next files are copied, and notes the copy's
+  // file system for Flush; Windows flushes the copy (FlushFileBuffers). The
+  // defaults make a plain copy through CopyFile and CopyFileAt, so that a
+  // double that changes those changes these too.
+  virtual int CopyFileFlushed(const std::string& source, const std::string& destination,
+                              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                              WriteBack& write_back);
+  virtual int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                                const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                                WriteBack& write_back);
+  // Waits until the data of every flushed copy made with `write_back` is on
+  // its device: on POSIX one syncfs for the root's file system and one for
+  // each other file system a copy landed on; on Windows nothing is left to
+  // do. 0 or the error of the first that failed (EIO: the device lost
+  // data). Called once, after the last copy. The default waits for nothing.
+  virtual int Flush(WriteBack& write_back);
 
   // The settings file's two verbs: small files read whole and replaced in
   // one step. The defaults go to Default(), so that a double that has no

@@ -1,8 +1,9 @@
 // The POSIX backend: directory search over openat/getdents64, looks
-// over fstatat, folders over mkdirat, and the copy of posix_copy.cpp (by
-// path, or relative to two open folders) with its check of a source. Every
-// path goes through AtPath, so that paths past PATH_MAX work like short ones;
-// folders below an open one are opened as posix_beneath.h says.
+// over fstatat, folders over mkdirat, the copy of posix_copy.cpp (by
+// path, or relative to two open folders) with its check of a source, and the
+// write-back of posix_write_back.h. Every path goes through AtPath, so that
+// paths past PATH_MAX work like short ones; folders below an open one are
+// opened as posix_beneath.h says.
 #include "platform/fs/file_system_posix.h"
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include "platform/fs/posix_copy.h"
 #include "platform/fs/posix_long_path.h"
 #include "platform/fs/posix_replace.h"
+#include "platform/fs/posix_write_back.h"
 
 namespace replivo::fs {
 
@@ -239,6 +241,37 @@ class PosixFileSystem final : public FileSystem {
       return FileSystem::CopyFileAt(source_folder, dest_folder, name, progress, cancel);
     }
     return CopyFileAtPosix(calls_, from->fd(), to->fd(), name, progress, cancel);
+  }
+
+  std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error) override {
+    return PosixWriteBack::Open(calls_, root, error);
+  }
+
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) override {
+    auto* own = dynamic_cast<PosixWriteBack*>(&write_back);
+    if (own == nullptr) return FileSystem::CopyFileFlushed(source, destination, progress, cancel, write_back);
+    return CopyFilePosix(calls_, source, destination, progress, cancel, own);
+  }
+
+  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        WriteBack& write_back) override {
+    const auto* from = dynamic_cast<const PosixFolder*>(&source_folder);
+    const auto* to = dynamic_cast<const PosixFolder*>(&dest_folder);
+    auto* own = dynamic_cast<PosixWriteBack*>(&write_back);
+    if (own == nullptr) {
+      return FileSystem::CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, write_back);
+    }
+    if (from == nullptr || to == nullptr) {
+      return CopyFileFlushed(source_folder.path() + name, dest_folder.path() + name, progress, cancel, write_back);
+    }
+    return CopyFileAtPosix(calls_, from->fd(), to->fd(), name, progress, cancel, own);
+  }
+
+  int Flush(WriteBack& write_back) override {
+    auto* own = dynamic_cast<PosixWriteBack*>(&write_back);
+    return own == nullptr ? FileSystem::Flush(write_back) : own->Flush();
   }
 
  private:

@@ -302,6 +302,19 @@ class Win32FileSystem final : public FileSystem {
     return ReadSmallFileWin32(calls_, path, limit, error);
   }
 
+  // The workers flush each copy before it is put in place; Flush is left
+  // with nothing to wait for (the layer's default). The relative form goes
+  // by the joined paths, as CopyFileAt does here.
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, WriteBack& /*write_back*/) override {
+    return CopyFileWin32(calls_, source, destination, progress, cancel, /*flush=*/true);
+  }
+  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        WriteBack& write_back) override {
+    return CopyFileFlushed(source_folder.path() + name, dest_folder.path() + name, progress, cancel, write_back);
+  }
+
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return ReadWholeFileWin32(calls_, path, error);
   }

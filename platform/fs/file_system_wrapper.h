@@ -11,14 +11,16 @@
 //   NoSpace disk(fs::Default());
 //
 // Every verb goes to the target, the relative looks too (a folder that the
-// target opened is handed back to the target); a wrapper that changes what a
-// path looks like overrides Info and, for the relative looks, InfoAt (or
-// OpenFolder, so that FileSystem's InfoAt sends them through Info).
-// CopyFileAt and CheckReadableAt are the exceptions: they keep FileSystem's
-// defaults, which go through CopyFile and CheckReadable of the joined paths,
-// so that a wrapper that changes one of those changes its relative form too
-// (a decorator that must hand the open folders on forwards them itself, as
-// ClosableFileSystem does).
+// target opened is handed back to the target), and so do OpenWriteBack and
+// Flush (a write-back that the target opened goes back to the target); a
+// wrapper that changes what a path looks like overrides Info and, for the
+// relative looks, InfoAt (or OpenFolder, so that FileSystem's InfoAt sends
+// them through Info). CopyFileAt, CheckReadableAt and the flushed copies are
+// the exceptions: they keep FileSystem's defaults, which go through CopyFile,
+// CopyFileAt and CheckReadable (of the joined paths), so that a wrapper that
+// changes one of those changes its relative and flushed forms too (a
+// decorator that must hand the open folders or the write-back on forwards
+// them itself, as ClosableFileSystem does).
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -57,6 +59,10 @@ class FileSystemWrapper : public FileSystem {
     return target_->CopyFile(source, destination, progress, cancel);
   }
   int CheckReadable(const std::string& source) override { return target_->CheckReadable(source); }
+  std::unique_ptr<WriteBack> OpenWriteBack(const std::string& root, int& error) override {
+    return target_->OpenWriteBack(root, error);
+  }
+  int Flush(WriteBack& write_back) override { return target_->Flush(write_back); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }

@@ -34,6 +34,12 @@ int PosixCalls::Futimens(int fd, const struct timespec times[2]) { return ::futi
 
 int PosixCalls::Fsync(int fd) { return ::fsync(fd); }
 
+int PosixCalls::SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) {
+  return ::sync_file_range(fd, offset, length, flags);
+}
+
+int PosixCalls::Syncfs(int fd) { return ::syncfs(fd); }
+
 int PosixCalls::Close(int fd) { return ::close(fd); }
 
 int PosixCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }

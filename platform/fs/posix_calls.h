@@ -39,6 +39,11 @@ class PosixCalls {
   virtual int Futimens(int fd, const struct timespec times[2]);
   // fsync(2): the settings file's replacement flushes its new file.
   virtual int Fsync(int fd);
+  // sync_file_range(fd, offset, length, flags): a flushed copy starts the
+  // write-back of its data (SYNC_FILE_RANGE_WRITE) without waiting for it.
+  virtual int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags);
+  // syncfs(2): a run's flush waits for each file system it wrote to.
+  virtual int Syncfs(int fd);
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);

@@ -337,6 +337,11 @@ class Mover {
         const std::atomic<std::int32_t>* cancel)
       : calls_(calls), in_(in), out_(out), size_(size), progress_(progress), cancel_(cancel) {}
 
+  // A flushed copy of a file of more than one chunk starts the write-back of
+  // each chunk as it is written, so that the disk takes a large file while
+  // the rest of it is copied, not only once it is all in the cache.
+  void StartWriteBackOfChunks(PosixWriteBack* write_back) { write_back_ = write_back; }
+
   // The whole file from the start.
   int Dense() {
     // A size of 0 may be a pseudo-file whose length the kernel does not know
@@ -434,6 +439,9 @@ class Mover {
       }
       position += moved;
       reported_ = position;
+      if (write_back_ != nullptr) {
+        if (const int error = write_back_->StartRange(out_, position - moved, moved)) return error;
+      }
       if (progress_) progress_(std::max(size_, position), position);
     }
   }
@@ -444,6 +452,7 @@ class Mover {
   const std::int64_t size_;
   const CopyProgress& progress_;
   const std::atomic<std::int32_t>* const cancel_;
+  PosixWriteBack* write_back_ = nullptr;
   bool kernel_copy_ = true;
   std::int64_t reported_ = 0;
   std::unique_ptr<char[]> buffer_;
@@ -491,7 +500,7 @@ int OpenSource(PosixCalls& calls, const AtName& from, Source& in, struct stat& i
 
 template <class MakeDestination>
 int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_destination,
-             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, PosixWriteBack* write_back) {
   const bool remember = &calls == &RealPosixCalls();
   struct stat info;
   Source in(calls, -1);
@@ -513,7 +522,13 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
   // Fewer blocks than the size holds: there are holes to keep.
   const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
   Mover mover(calls, in, out.fd(), info.st_size, progress, cancel);
+  if (write_back != nullptr && info.st_size > static_cast<off_t>(kCopyChunk)) mover.StartWriteBackOfChunks(write_back);
   if (const int error = sparse ? mover.Sparse() : mover.Dense()) return error;
+  // As soon as the data is all written, so that the disk takes it while
+  // the next files are copied.
+  if (write_back != nullptr) {
+    if (const int error = write_back->Started(out.fd(), made.st_dev)) return error;
+  }
 
   struct stat now;
   if (calls.Fstat(in.fd.get(), &now) != 0) return LastError();
@@ -537,7 +552,8 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
 }  // namespace
 
 int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                  PosixWriteBack* write_back) {
   errno = 0;
   if (Cancelled(cancel)) return ECANCELED;
   const AtPath from(calls, source);
@@ -556,7 +572,7 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
         if (to->dirfd() == AT_FDCWD) where.folder.assign(ParentPart(destination));
         return where;
       },
-      progress, cancel);
+      progress, cancel, write_back);
 }
 
 int CheckReadablePosix(PosixCalls& calls, const std::string& source) {
@@ -576,7 +592,8 @@ int CheckReadableAtPosix(PosixCalls& calls, int folder, const char* name) {
 }
 
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
-                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                    PosixWriteBack* write_back) {
   errno = 0;
   if (Cancelled(cancel)) return ECANCELED;
   return CopyFrom(
@@ -586,7 +603,7 @@ int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const
         where.at = AtName{dest_folder, name.c_str()};
         return where;
       },
-      progress, cancel);
+      progress, cancel, write_back);
 }
 
 }  // namespace replivo::fs

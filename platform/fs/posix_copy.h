@@ -41,7 +41,10 @@
 //   folder's descriptor (posix_long_path.h).
 // - Nothing is flushed to stable storage (no fsync): that would cost more
 //   than the whole copy of a small file. The link or rename still guarantees
-//   that readers see either the old file or the complete new one.
+//   that readers see either the old file or the complete new one. A copy
+//   given a write-back (a run that flushes) starts the write-back of its
+//   data once it is written, before it is put in place, and the run's one
+//   syncfs per file system waits for all of them (posix_write_back.h).
 //
 // What a file system said about itself (whether it is local, whether it has
 // unnamed files) is remembered per thread only over the table of the real
@@ -54,6 +57,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/posix_calls.h"
+#include "platform/fs/posix_write_back.h"
 
 namespace replivo::fs {
 
@@ -64,13 +68,16 @@ namespace replivo::fs {
 inline constexpr std::size_t kCopyChunk = std::size_t{8} << 20;
 
 // Returns 0 or an errno value (EAGAIN: the source changed during the copy).
+// `write_back`: null, or the run's, for a flushed copy.
 int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                  PosixWriteBack* write_back = nullptr);
 // The same for `name` in the folder open as `source_folder` to `name` in the
 // folder open as `dest_folder` (descriptors, O_PATH will do), without
 // resolving either folder's path again.
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
-                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                    PosixWriteBack* write_back = nullptr);
 
 // What CopyFilePosix of `source` would meet on the source's side (see
 // FileSystem::CheckReadable): the copy's own opening of its source, then a

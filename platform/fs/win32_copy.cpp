@@ -77,7 +77,7 @@ int CheckReadableWin32(Win32Calls& calls, const std::string& source) {
 }
 
 int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, bool flush) {
   if (Cancelled(cancel)) return kCancelledCode;
   std::wstring from;
   std::wstring to;
@@ -105,6 +105,7 @@ int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::strin
   }
   // Last of all, after the final write, so that nothing moves the time on.
   if (!calls.SetTime(out.handle(), nullptr, nullptr, &info.ftLastWriteTime)) return LastError();
+  if (flush && !calls.Flush(out.handle())) return LastError();
 
   DWORD attributes = info.dwFileAttributes & kKeptAttributes;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;

@@ -48,8 +48,11 @@ namespace replivo::fs {
 inline constexpr std::size_t kWin32CopyChunk = std::size_t{1} << 20;
 
 // Returns 0 or a GetLastError number.
+// With `flush` (a run that flushes), the copy is flushed to the device
+// (FlushFileBuffers) before it is put in place, so that an older copy is
+// only ever replaced by data that is on the disk.
 int CopyFileWin32(Win32Calls& calls, const std::string& source, const std::string& destination,
-                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, bool flush = false);
 
 // What CopyFileWin32 of `source` would meet on the source's side (see
 // FileSystem::CheckReadable): the copy's own opening of its source, then a

@@ -23,7 +23,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 namespace replivo::ui {
 
@@ -46,8 +45,6 @@ class Application {
   // whether it may close; does nothing when no loop runs.
   static void Quit();
 
-  // The name the desktop shows for the program (UTF-8).
-  static void SetDisplayName(const std::string& name);
   // The program's icon, for windows that have none of their own.
   static void SetIcon(const Image& icon);
 

@@ -15,8 +15,12 @@ class FolderDialog {
  public:
   virtual ~FolderDialog() = default;
   // Shows a modal folder picker owned by `owner` (none when nullptr), titled
-  // `title` (UTF-8), opened in `initial_folder` when that is an existing
-  // folder (elsewhere the system chooses). Returns the confirmed folder's
+  // `title` (UTF-8) and nothing else, opened in `initial_folder` when that is
+  // an existing folder, else in the nearest existing folder above it. With
+  // no such folder (or an empty one) Qt's dialog opens in the home folder,
+  // the system's dialog on Windows where the system chooses. Both can make
+  // a new folder; Qt's lists the mounted volumes in its sidebar
+  // (qt/folder_places.h). Returns the confirmed folder's
   // path (file-system bytes, the platform's separators): empty text for a
   // location that has no path in the file system. Returns nothing when the
   // user cancels or the dialog cannot be shown.

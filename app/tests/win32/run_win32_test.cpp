@@ -4,6 +4,7 @@
 // error list, an accepted close that saves the folders beside the program.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 // Before <windows.h> (through the fixture), whose CopyFile and ReplaceFile
@@ -29,6 +30,12 @@ class WholeRunWin32Threading : public SchemeTest {
   static void Click(HWND button) {
     ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  }
+  // What typing does: the box's text selected, then each character.
+  static void TypeOver(HWND edit, const std::string& text) {
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    ::SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+    for (const wchar_t c : ui::win32::Wide(text)) ::SendMessageW(edit, WM_CHAR, c, 0);
   }
   static std::string CountsText(int source, int dest) {
     return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
@@ -101,6 +108,39 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   EXPECT_NE(settings.find("[path]"), std::string::npos) << settings;
   EXPECT_NE(settings.find("sourse=" + source), std::string::npos) << settings;
   EXPECT_NE(settings.find("dest=" + dest), std::string::npos) << settings;
+  Destroy();
+}
+
+// The folders typed over the picked ones are the ones copied and saved.
+TEST_F(WholeRunWin32Threading, TypedFoldersAreTheOnesCopiedAndSaved) {
+  const std::string picked_source = folder_.MakeFolder("src");
+  const std::string picked_dest = folder_.MakeFolder("dst");
+  folder_.Write("src/picked.txt", "picked");
+  const std::string typed_source = folder_.MakeFolder("Источник набран");
+  folder_.Write("Источник набран/typed.txt", "typed");
+  const std::string typed_dest = folder_.Path("usb2");
+  BuildAndStart();
+  TClassMainForm_5A05D00& s = Scheme();
+  dialog_.Answer(picked_source);
+  Click(BrowseButtonOf(s.SourceEdit->Box()));
+  dialog_.Answer(picked_dest);
+  Click(BrowseButtonOf(s.DestEdit->Box()));
+  TypeOver(EditOf(s.SourceEdit->Box()), typed_source);
+  TypeOver(EditOf(s.DestEdit->Box()), typed_dest);
+  ASSERT_EQ(WindowText(EditOf(s.DestEdit->Box())), typed_dest);
+
+  ::SendMessageW(WindowOf(*s.CopyButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
+  ui::win32::HandlePendingMessages();
+  EXPECT_EQ(WindowText(WindowOf(*s.ErrorMemo)), "");
+  EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
+  EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
+
+  ::SendMessageW(WindowOf(*s.MainForm), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(SettingsExist());
+  const std::string settings = Settings();
+  EXPECT_NE(settings.find("sourse=" + typed_source), std::string::npos) << settings;
+  EXPECT_NE(settings.find("dest=" + typed_dest), std::string::npos) << settings;
   Destroy();
 }
 

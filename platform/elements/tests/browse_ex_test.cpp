@@ -93,6 +93,34 @@ TEST_F(BrowseExTest, WithRememberOffTheInitialFolderStays) {
   EXPECT_EQ(dialog_.Requests()[1].initial_folder, std::string("/start"));
 }
 
+// A linked initial folder (the folder box's text) is read at each browse and
+// stands before the remembered one; only a provider with no answer leaves
+// the remembered one in force.
+TEST_F(BrowseExTest, TheLinkedInitialFolderIsReadAtEachBrowseAndBeatsTheRememberedOne) {
+  testing::Provider box;
+  std::string shown = "/typed/in/the/box";
+  box.answer = [&shown] { return TData::String(shown); };
+  browser_.StartDirLink = box.Link();
+  browser_.SetStartDir("/remembered");
+  dialog_.Answer(std::nullopt);
+  Browse();
+  shown = "";
+  dialog_.Answer(std::string("/picked"));
+  Browse();
+  box.answer = [] {
+    TData none;
+    none.kind = kDataNoAnswer;
+    return none;
+  };
+  dialog_.Answer(std::nullopt);
+  Browse();
+  ASSERT_EQ(dialog_.Requests().size(), 3u);
+  EXPECT_EQ(box.pulls, 3);
+  EXPECT_EQ(dialog_.Requests()[0].initial_folder, "/typed/in/the/box");
+  EXPECT_EQ(dialog_.Requests()[1].initial_folder, "") << "an empty box opens where the dialog chooses";
+  EXPECT_EQ(dialog_.Requests()[2].initial_folder, "/picked") << "no answer: the remembered folder";
+}
+
 TEST_F(BrowseExTest, AnElementsOwnDialogStandsBeforeTheInstalledOne) {
   ScriptedFolderDialog own;
   own.Answer(std::string("/own"));

@@ -9,6 +9,10 @@
 //   disk.calls().Fail(fs::PosixCall::kRename, EIO);  // every rename fails
 //   disk.calls().Fail(fs::PosixCall::kOpenSource, ENOENT, 0, 1);  // the next source is gone
 //
+// A run that flushes goes through the same calls: its flushed copies start
+// their write-back there (PosixCall::kSyncFileRange) and its flush waits
+// there (PosixCall::kSyncfs), so a test counts them or breaks them.
+//
 // Thread rules: those of FileSystem; faults may be changed from any thread.
 #pragma once
 
@@ -35,6 +39,18 @@ class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemW
   // The system calls of CopyFile (and of the settings file's verbs) and
   // their faults.
   FaultyPosixCalls& calls() { return FaultyFileSystemParts::calls; }
+
+  // The backend's own, so that a flushed copy runs the real one over the
+  // calls (the wrapper's would be a plain copy).
+  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
+                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) override {
+    return backend->CopyFileFlushed(source, destination, progress, cancel, write_back);
+  }
+  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                        WriteBack& write_back) override {
+    return backend->CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, write_back);
+  }
 };
 
 }  // namespace replivo::fs

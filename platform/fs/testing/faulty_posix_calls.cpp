@@ -228,4 +228,14 @@ ssize_t FaultyPosixCalls::Readlinkat(int dirfd, const char* path, char* buffer, 
   return PosixCalls::Readlinkat(dirfd, path, buffer, size);
 }
 
+int FaultyPosixCalls::SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) {
+  if (const int error = Enter(PosixCall::kSyncFileRange, nullptr)) return Failed(error);
+  return PosixCalls::SyncFileRange(fd, offset, length, flags);
+}
+
+int FaultyPosixCalls::Syncfs(int fd) {
+  if (const int error = Enter(PosixCall::kSyncfs, nullptr)) return Failed(error);
+  return PosixCalls::Syncfs(fd);
+}
+
 }  // namespace replivo::fs

@@ -50,8 +50,10 @@ enum class PosixCall {
   kOpenBeneath,
   kReadLink,
   kMakeFolder,
+  kSyncFileRange,
+  kSyncfs,
 };
-inline constexpr int kPosixCallCount = 23;
+inline constexpr int kPosixCallCount = 25;
 
 class FaultyPosixCalls : public PosixCalls {
  public:
@@ -103,6 +105,8 @@ class FaultyPosixCalls : public PosixCalls {
   int Mkdirat(int dirfd, const char* path, mode_t mode) override;
   int Openat2(int dirfd, const char* path, std::uint64_t flags, std::uint64_t resolve) override;
   ssize_t Readlinkat(int dirfd, const char* path, char* buffer, std::size_t size) override;
+  int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) override;
+  int Syncfs(int fd) override;
 
  private:
   struct Budget {

@@ -55,6 +55,33 @@ bool GatedFileSystem::WaitInCopy(std::chrono::seconds timeout) {
   return changed_.wait_for(lock, timeout, [&] { return in_copy_; });
 }
 
+void GatedFileSystem::CloseFlushGate() {
+  std::lock_guard lock(mutex_);
+  flush_open_ = false;
+  in_flush_ = false;
+}
+
+void GatedFileSystem::OpenFlushGate() {
+  std::lock_guard lock(mutex_);
+  flush_open_ = true;
+  changed_.notify_all();
+}
+
+bool GatedFileSystem::InFlush() const {
+  std::lock_guard lock(mutex_);
+  return in_flush_;
+}
+
+int GatedFileSystem::Flush(WriteBack& write_back) {
+  {
+    std::unique_lock lock(mutex_);
+    in_flush_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, kGiveUp, [&] { return flush_open_; });
+  }
+  return FileSystemWrapper::Flush(write_back);
+}
+
 int GatedFileSystem::SearchesOf(const std::string& folder) const {
   std::lock_guard lock(mutex_);
   const auto it = searches_.find(Trim(folder));

@@ -8,7 +8,9 @@
 //   of its end (a file of more than one chunk) waits there, after passing
 //   the report on, until the gate opens, or, when closed so, until the
 //   copy's own cancel flag is raised (the engine's stop), and then goes on,
-//   so that a raised flag abandons the copy in the target's own copy code.
+//   so that a raised flag abandons the copy in the target's own copy code;
+// - the flush gate: while it is closed, a run's flush waits there until it
+//   opens, then flushes.
 //
 // It counts the searches and the looks of each path and records the copies.
 // Every wait gives up after a minute, so that a broken test fails instead
@@ -52,6 +54,11 @@ class GatedFileSystem final : public FileSystemWrapper {
   bool InCopy() const;
   bool WaitInCopy(std::chrono::seconds timeout = kGiveUp);
 
+  void CloseFlushGate();
+  void OpenFlushGate();
+  // True once a flush waits at the flush gate.
+  bool InFlush() const;
+
   // The searches of `folder` so far (with or without a trailing separator);
   // the searches of every folder whose path begins with `prefix`; the looks
   // (Info) at `path`; the source of every copy, in the order they began.
@@ -64,6 +71,7 @@ class GatedFileSystem final : public FileSystemWrapper {
   Look Info(const std::string& path) override;
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
+  int Flush(WriteBack& write_back) override;
 
  private:
   static std::string Trim(std::string path);
@@ -76,6 +84,8 @@ class GatedFileSystem final : public FileSystemWrapper {
   bool copy_open_ = true;
   Release release_ = Release::kOpeningOrCancel;
   bool in_copy_ = false;
+  bool flush_open_ = true;
+  bool in_flush_ = false;
   std::map<std::string, int> searches_;
   std::map<std::string, int> looks_;
   std::vector<std::string> copies_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/posix_copy.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/tests/progress_log.h"
@@ -74,6 +75,12 @@ class CopyFaultTest : public testing::Test {
     EXPECT_EQ(after.at(name).mtime_ns, kSourceTime);
   }
 
+  // A plain copy, or a flushed one while `flushing` is set.
+  int Copy(const std::string& source, const std::string& destination) {
+    if (flushing != nullptr) return disk.CopyFileFlushed(source, destination, {}, nullptr, *flushing);
+    return disk.CopyFile(source, destination, {}, nullptr);
+  }
+
   // Runs a clean copy of `source` under `arrange`, then fails every call it
   // made in turn, one occurrence at a time: the copy either works around it
   // or fails with the destination folder as it was. A failing unlink is left
@@ -82,7 +89,7 @@ class CopyFaultTest : public testing::Test {
                            const std::function<void(FaultyPosixCalls&)>& arrange) {
     Restart();
     arrange(disk.calls());
-    ASSERT_EQ(disk.CopyFile(source, dst + "/" + target.name, {}, nullptr), 0);
+    ASSERT_EQ(Copy(source, dst + "/" + target.name), 0);
     std::vector<int> counts;
     for (int call = 0; call < kPosixCallCount; ++call) counts.push_back(disk.calls().Count(PosixCall(call)));
     for (int call = 0; call < kPosixCallCount; ++call) {
@@ -94,7 +101,7 @@ class CopyFaultTest : public testing::Test {
         // EIO is no error any step can work around, yet the copy may not
         // need the failed call's outcome (closing the source, say).
         disk.calls().Fail(PosixCall(call), EIO, n, 1);
-        const int result = disk.CopyFile(source, dst + "/" + target.name, {}, nullptr);
+        const int result = Copy(source, dst + "/" + target.name);
         if (result == 0) {
           ExpectExactCopy(target.name, expected);
         } else {
@@ -105,6 +112,7 @@ class CopyFaultTest : public testing::Test {
     }
   }
 
+  WriteBack* flushing = nullptr;
   TempFolder temp;
   const std::string src = temp / "src";
   const std::string dst = temp / "dst";
@@ -243,6 +251,47 @@ TEST_F(CopyFaultTest, AFailureAtAnyCallLeavesNoTraceOrAnExactCopy) {
       FailEveryCallInTurn(src + "/f", content, target, shape.arrange);
     }
   }
+}
+
+// A copy of a run that flushes starts its write-back (sync_file_range)
+// before it is put in place: that call failing leaves no trace either.
+TEST_F(CopyFaultTest, AFlushedCopyFailingAtAnyCallLeavesNoTraceOrAnExactCopy) {
+  int error = 0;
+  const std::unique_ptr<WriteBack> write_back = disk.OpenWriteBack(dst, error);
+  ASSERT_TRUE(write_back) << error;
+  flushing = write_back.get();
+  for (const Target& target : kTargets) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << target.story << (unnamed ? ", unnamed file" : ", named temporary file"));
+      FailEveryCallInTurn(src + "/f", content, target, [&](FaultyPosixCalls& c) {
+        if (!unnamed) c.Fail(PosixCall::kOpenUnnamed, EOPNOTSUPP);
+      });
+      EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 1) << "the last case's copy";
+    }
+  }
+  disk.calls().Reset();
+  EXPECT_EQ(disk.Flush(*write_back), 0);
+  EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 1);
+}
+
+// A large flushed copy starts the write-back of each chunk as it is
+// written, so that the disk takes it while the rest is copied; a small one
+// asks once, when its data is all written.
+TEST_F(CopyFaultTest, ALargeFlushedCopyStartsTheWriteBackOfEachChunk) {
+  int error = 0;
+  const std::unique_ptr<WriteBack> write_back = disk.OpenWriteBack(dst, error);
+  ASSERT_TRUE(write_back) << error;
+  const std::string large = test::Pattern(2 * kCopyChunk + 5, 3);
+  test::WriteFile(src + "/large", large);
+  disk.calls().Reset();
+  ASSERT_EQ(disk.CopyFileFlushed(src + "/large", dst + "/large", {}, nullptr, *write_back), 0);
+  EXPECT_EQ(test::ContentOf(dst + "/large"), large);
+  // Three chunks, then the whole file once more for what is not yet under way.
+  EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 4);
+  disk.calls().Reset();
+  ASSERT_EQ(disk.CopyFileFlushed(src + "/f", dst + "/small", {}, nullptr, *write_back), 0);
+  EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 1);
+  EXPECT_EQ(disk.Flush(*write_back), 0);
 }
 
 TEST_F(CopyFaultTest, ASparseCopyFailingAtAnyCallLeavesNoTraceOrAnExactCopy) {

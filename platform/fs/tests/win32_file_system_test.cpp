@@ -479,6 +479,37 @@ TEST_F(Win32FileSystemTest, EveryFailingCallLeavesTheDestinationAndNoTemporaryFi
   }
 }
 
+// A run that flushes has each copy flushed before it is put in place: an
+// older copy is only ever replaced by data that is on the disk, and a flush
+// that fails leaves it.
+TEST_F(Win32FileSystemTest, AFlushedCopyIsFlushedBeforeItIsPutInPlace) {
+  test::WriteFile(tmp / "src", test::Pattern(kWin32CopyChunk + 3, 5));
+  int error = 0;
+  const std::unique_ptr<WriteBack> write_back = disk->OpenWriteBack(tmp.path(), error);
+  ASSERT_TRUE(write_back) << error;
+  ASSERT_EQ(disk->CopyFile(tmp / "src", tmp / "plain", nullptr, nullptr), 0);
+  EXPECT_EQ(calls.Count(Win32Call::kFlush), 0) << "a plain copy is not flushed";
+  ASSERT_EQ(disk->CopyFileFlushed(tmp / "src", tmp / "flushed", nullptr, nullptr, *write_back), 0);
+  EXPECT_EQ(calls.Count(Win32Call::kFlush), 1);
+  EXPECT_EQ(test::ReadFile(tmp / "flushed"), test::ReadFile(tmp / "src"));
+  test::WriteFile(tmp / "from/f", "relative");
+  test::MakeFolders(tmp / "to");
+  const std::unique_ptr<Folder> from = disk->OpenFolder(tmp / "from", error);
+  const std::unique_ptr<Folder> to = disk->OpenFolder(tmp / "to", error);
+  ASSERT_TRUE(from && to) << error;
+  ASSERT_EQ(disk->CopyFileAtFlushed(*from, *to, "f", nullptr, nullptr, *write_back), 0);
+  EXPECT_EQ(calls.Count(Win32Call::kFlush), 2);
+  EXPECT_EQ(test::ReadFile(tmp / "to/f"), "relative");
+
+  test::WriteFile(tmp / "dst", "old");
+  const test::FolderState before = test::SnapshotOf(tmp.path());
+  calls.Fail(Win32Call::kFlush, ERROR_IO_DEVICE);
+  EXPECT_EQ(disk->CopyFileFlushed(tmp / "src", tmp / "dst", nullptr, nullptr, *write_back), ERROR_IO_DEVICE);
+  calls.Reset();
+  EXPECT_EQ(test::SnapshotOf(tmp.path()), before);
+  EXPECT_EQ(disk->Flush(*write_back), 0) << "nothing is left to wait for";
+}
+
 TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFile) {
   const struct {
     const char* name;

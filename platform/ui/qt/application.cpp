@@ -9,7 +9,6 @@
 #include "platform/host/host.h"
 #include "platform/ui/qt/image_data.h"
 #include "platform/ui/qt/qt_host.h"
-#include "platform/ui/qt/text_conversion.h"
 
 namespace replivo::ui {
 namespace {
@@ -61,10 +60,6 @@ int Application::Run() { return QApplication::exec(); }
 // exit, not quit: quit() first asks every window whether it may close, and
 // the main window's accepted close is what calls this.
 void Application::Quit() { QCoreApplication::exit(0); }
-
-void Application::SetDisplayName(const std::string& name) {
-  QGuiApplication::setApplicationDisplayName(qt::ToQt(name));
-}
 
 void Application::SetIcon(const Image& icon) { QApplication::setWindowIcon(qt::IconOf(icon)); }
 

@@ -21,7 +21,16 @@ void QtHost::ProcessPendingMessages() {
 }
 
 std::unique_ptr<host::TextMeasurer> QtHost::CreateMeasurer() {
+  const std::lock_guard<std::mutex> lock(mutex_);
   return std::make_unique<FontTextMeasurer>(font_description_, advances_);
+}
+
+void QtHost::MeasureIn(const QString& font_description) {
+  // Measured outside the lock: a thread making a measurer meanwhile does not wait for it.
+  std::shared_ptr<FontTextMeasurer::AdvanceTable> advances = FontTextMeasurer::MeasuredTable(font_description);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  font_description_ = font_description;
+  advances_ = std::move(advances);
 }
 
 }  // namespace replivo::ui::qt

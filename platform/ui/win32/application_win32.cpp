@@ -145,9 +145,6 @@ void Application::Quit() {
   if (Loop().running_loops > 0) ::PostQuitMessage(0);
 }
 
-// The caption is all Windows shows of a program's name.
-void Application::SetDisplayName(const std::string&) {}
-
 void Application::SetIcon(const Image& icon) { Loop().icon = icon; }
 
 }  // namespace replivo::ui

@@ -33,6 +33,20 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// `path` when it is a folder, else its nearest folder above that exists
+// (a folder typed but not made yet opens at its parent); empty when none is.
+std::wstring NearestFolder(std::wstring path) {
+  while (!path.empty() && !IsFolder(path)) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return std::wstring();
+    // A drive's root keeps its separator: "C:\" is the root, "C:" the drive's current folder.
+    const std::size_t end = separator == 2 && path[1] == L':' ? 3 : separator;
+    if (end == path.size()) return std::wstring();  // a root that is not there
+    path.erase(end);
+  }
+  return path;
+}
+
 // The common item dialog in its folder-picking mode, in the apartment the
 // Application opened on the window thread.
 class Win32FolderDialog final : public FolderDialog {
@@ -48,8 +62,8 @@ class Win32FolderDialog final : public FolderDialog {
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_NOCHANGEDIR);
     dialog->SetTitle(win32::Wide(title).c_str());
-    const std::wstring initial = win32::Wide(initial_folder);
-    if (!initial.empty() && IsFolder(initial)) {
+    const std::wstring initial = NearestFolder(win32::Wide(initial_folder));
+    if (!initial.empty()) {
       ComRef<IShellItem> folder;
       if (SUCCEEDED(::SHCreateItemFromParsingName(initial.c_str(), nullptr, IID_IShellItem, folder.OutVoid()))) {
         dialog->SetFolder(folder.operator->());

@@ -11,13 +11,16 @@ namespace {
 
 class DeviceContextMeasurer final : public host::TextMeasurer {
  public:
-  DeviceContextMeasurer() : dc_(::CreateCompatibleDC(nullptr)) {
-    if (dc_ != nullptr) previous_font_ = ::SelectObject(dc_, ::GetStockObject(DEFAULT_GUI_FONT));
+  explicit DeviceContextMeasurer(const std::optional<LOGFONTW>& font) : dc_(::CreateCompatibleDC(nullptr)) {
+    if (dc_ == nullptr) return;
+    if (font) own_font_ = ::CreateFontIndirectW(&*font);
+    previous_font_ = ::SelectObject(dc_, own_font_ != nullptr ? own_font_ : ::GetStockObject(DEFAULT_GUI_FONT));
   }
   ~DeviceContextMeasurer() override {
     if (dc_ == nullptr) return;
     ::SelectObject(dc_, previous_font_);
     ::DeleteDC(dc_);
+    if (own_font_ != nullptr) ::DeleteObject(own_font_);
   }
   DeviceContextMeasurer(const DeviceContextMeasurer&) = delete;
   DeviceContextMeasurer& operator=(const DeviceContextMeasurer&) = delete;
@@ -33,6 +36,7 @@ class DeviceContextMeasurer final : public host::TextMeasurer {
 
  private:
   HDC dc_;
+  HFONT own_font_ = nullptr;
   HGDIOBJ previous_font_ = nullptr;
 };
 
@@ -46,9 +50,19 @@ void Win32Host::ProcessPendingMessages() {
 }
 
 std::unique_ptr<host::TextMeasurer> Win32Host::CreateMeasurer() {
-  auto measurer = std::make_unique<DeviceContextMeasurer>();
+  std::optional<LOGFONTW> font;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    font = font_;
+  }
+  auto measurer = std::make_unique<DeviceContextMeasurer>(font);
   if (!measurer->Usable()) return nullptr;
   return measurer;
+}
+
+void Win32Host::MeasureIn(const std::optional<LOGFONTW>& font) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  font_ = font;
 }
 
 }  // namespace replivo::ui::win32

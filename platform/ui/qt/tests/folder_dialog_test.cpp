@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -9,12 +12,16 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QToolButton>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/ui/form.h"
+#include "platform/ui/qt/folder_places.h"
 #include "platform/ui/qt/native_controls.h"
 #include "platform/ui/qt/text_conversion.h"
 
@@ -28,7 +35,9 @@ struct SeenDialog {
   QFileDialog::FileMode mode = QFileDialog::AnyFile;
   bool dirs_only = false;
   bool modal = false;
+  bool qts_own = false;
   QString directory;
+  QList<QUrl> sidebar;
 };
 
 // Once Qt's dialog is up: record it, then let `act` confirm or cancel it.
@@ -44,7 +53,9 @@ void WhenDialogShows(SeenDialog& seen, std::function<void(QFileDialog*)> act) {
   seen.mode = dialog->fileMode();
   seen.dirs_only = dialog->testOption(QFileDialog::ShowDirsOnly);
   seen.modal = dialog->isModal();
+  seen.qts_own = dialog->testOption(QFileDialog::DontUseNativeDialog);
   seen.directory = QDir(dialog->directory()).canonicalPath();
+  seen.sidebar = dialog->sidebarUrls();
   act(dialog);
 }
 
@@ -110,12 +121,111 @@ TEST_F(QtFolderDialogTest, CancelReturnsNothing) {
   EXPECT_TRUE(seen.seen);
 }
 
-TEST_F(QtFolderDialogTest, AMissingInitialFolderLeavesTheStartToTheSystem) {
+// A folder typed into the box that is not made yet opens the dialog at the
+// nearest folder of it that is; an empty box at the home folder.
+TEST_F(QtFolderDialogTest, ItOpensAtTheNearestExistingFolderOrAtHome) {
+  ASSERT_TRUE(QFile(start_ + QStringLiteral("/a file")).open(QIODevice::WriteOnly));
+  const struct {
+    QString initial;
+    QString opened;
+  } cases[] = {
+      {start_, start_},
+      {chosen_, chosen_},
+      {start_ + QStringLiteral("/not made/nor this"), start_},
+      {chosen_ + QStringLiteral("/Новая/"), chosen_},
+      {start_ + QStringLiteral("/a file"), start_},
+      {QString(), QDir(QDir::homePath()).canonicalPath()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.initial.toStdString());
+    SeenDialog seen;
+    QTimer::singleShot(0, [&seen] { WhenDialogShows(seen, [](QFileDialog* dialog) { dialog->reject(); }); });
+    NativeFolderDialog().PickFolder(owner_.get(), "t", PathFromQt(c.initial));
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.directory, c.opened);
+  }
+}
+
+// Qt's own dialog, on every desktop: its "new folder" button makes a folder
+// where the dialog stands, ready to be named and picked.
+TEST_F(QtFolderDialogTest, ItIsQtsOwnDialogAndMakesANewFolderWhereItStands) {
+  SeenDialog seen;
+  bool button_usable = false;
+  QTimer::singleShot(0, [&] {
+    WhenDialogShows(seen, [&](QFileDialog* dialog) {
+      auto* button = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+      button_usable = button != nullptr && button->isVisible() && button->isEnabled();
+      if (button_usable) button->click();
+      dialog->reject();
+    });
+  });
+  NativeFolderDialog().PickFolder(owner_.get(), "t", PathFromQt(chosen_));
+  ASSERT_TRUE(seen.seen);
+  EXPECT_TRUE(seen.qts_own);
+  EXPECT_TRUE(button_usable);
+  EXPECT_EQ(QDir(chosen_).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "one new folder made";
+}
+
+TEST(FolderPlacesTest, TheSidebarListsDisksSticksAndSharesNotTheSystemsOwnMounts) {
+  const struct {
+    const char* root;
+    const char* device;
+    const char* type;
+    bool listed;
+  } cases[] = {
+      {"/media/ann/STICK", "/dev/sdb1", "vfat", true},
+      {"/run/media/ann/Фото 2024", "/dev/sdc1", "exfat", true},
+      {"/media/ann/EXFAT", "/dev/sdc1", "fuseblk", true},  // exFAT or NTFS through FUSE
+      {"/mnt/backup", "/dev/mapper/backup", "ext4", true},
+      {"/media/cdrom0", "/dev/sr0", "iso9660", true},
+      {"/home/ann/mnt/disk.img", "/dev/loop3", "ext4", true},
+      {"/mnt/nas", "nas:/export/photos", "nfs4", true},
+      {"/mnt/share", "//server/share", "cifs", true},
+      {"/home/ann/remote", "ann@host:/srv", "fuse.sshfs", true},
+      {"/", "/dev/sda2", "ext4", false},
+      {"/home", "/dev/sda3", "ext4", false},
+      {"/boot/efi", "/dev/sda1", "vfat", false},
+      {"/var/lib/docker/overlay2/x/merged", "overlay", "overlay", false},
+      {"/snap/core22/1033", "/dev/loop7", "squashfs", false},
+      {"/tmp/.mount_AppXyz", "/dev/loop8", "erofs", false},
+      {"/run/user/1000", "tmpfs", "tmpfs", false},
+      {"/run/user/1000/gvfs", "gvfsd-fuse", "fuse.gvfsd-fuse", false},
+      {"/tmp", "tmpfs", "tmpfs", false},
+      {"/dev/shm", "tmpfs", "tmpfs", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUserVolume(QString::fromUtf8(c.root), c.device, c.type), c.listed) << c.root << " " << c.type;
+  }
+}
+
+// A stick mounted now (an image on a loop device) is in the dialog's sidebar,
+// after the computer and the home folder; a memory file system is not.
+TEST_F(QtFolderDialogTest, TheSidebarListsTheVolumesMountedNow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting an image and a tmpfs needs root";
+  const QString image = root_.path() + QStringLiteral("/stick.img");
+  const QString stick = root_.path() + QStringLiteral("/STICK");
+  const QString memory = root_.path() + QStringLiteral("/memory");
+  ASSERT_TRUE(QDir().mkpath(stick) && QDir().mkpath(memory));
+  auto run = [](const QString& command) { return std::system(command.toLocal8Bit().constData()) == 0; };
+  if (!run(QStringLiteral("truncate -s 4M '%1' && mkfs.ext4 -q -F '%1' >/dev/null 2>&1").arg(image))) {
+    GTEST_SKIP() << "mkfs.ext4 failed or is missing";
+  }
+  if (!run(QStringLiteral("mount -o loop '%1' '%2' >/dev/null 2>&1").arg(image, stick))) {
+    GTEST_SKIP() << "no loop device to mount the image on";
+  }
+  const bool memory_mounted = run(QStringLiteral("mount -t tmpfs -o size=1M tmpfs '%1'").arg(memory));
   SeenDialog seen;
   QTimer::singleShot(0, [&seen] { WhenDialogShows(seen, [](QFileDialog* dialog) { dialog->reject(); }); });
-  NativeFolderDialog().PickFolder(owner_.get(), "t", PathFromQt(root_.path() + QStringLiteral("/missing")));
+  NativeFolderDialog().PickFolder(owner_.get(), "t", PathFromQt(start_));
+  if (memory_mounted) run(QStringLiteral("umount '%1'").arg(memory));
+  run(QStringLiteral("umount '%1'").arg(stick));  // the loop device goes with it
+
   ASSERT_TRUE(seen.seen);
-  EXPECT_TRUE(QDir(seen.directory).exists());
+  ASSERT_GE(seen.sidebar.size(), 3);
+  EXPECT_EQ(seen.sidebar[0], QUrl(QStringLiteral("file:")));
+  EXPECT_EQ(seen.sidebar[1], QUrl::fromLocalFile(QDir::homePath()));
+  EXPECT_TRUE(seen.sidebar.contains(QUrl::fromLocalFile(stick))) << "the stick";
+  EXPECT_FALSE(seen.sidebar.contains(QUrl::fromLocalFile(memory))) << "the memory file system";
 }
 
 class FixedAnswer final : public FolderDialog {

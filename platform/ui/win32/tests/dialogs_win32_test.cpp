@@ -122,5 +122,25 @@ TEST_F(FolderDialogTest, ConfirmingTheInitialFolderGivesItsPath) {
   EXPECT_EQ(Wide(*picked), folder_);
 }
 
+// A folder typed but not made yet: the dialog opens at the nearest folder of
+// it that is, where a name typed alone means a folder in it.
+TEST_F(FolderDialogTest, AMissingInitialFolderOpensAtItsNearestExistingFolder) {
+  const std::wstring inner = folder_ + L"\\inner";
+  ASSERT_TRUE(::CreateDirectoryW(inner.c_str(), nullptr));
+  Watcher watcher(L"Выберите приёмник ещё не созданный", [&](HWND dialog) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::SendMessageW(::GetDlgItem(dialog, 1152), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"inner"));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 60 && ::IsWindow(dialog); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::IsWindow(dialog)) ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  const std::optional<std::string> picked =
+      NativeFolderDialog().PickFolder(nullptr, "Выберите приёмник ещё не созданный", Utf8(folder_ + L"\\не создан\\ещё"));
+  ::RemoveDirectoryW(inner.c_str());
+  ASSERT_TRUE(watcher.Found());
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(Wide(*picked), inner);
+}
+
 }  // namespace
 }  // namespace replivo::ui::win32

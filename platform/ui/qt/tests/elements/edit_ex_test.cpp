@@ -16,6 +16,7 @@
 #include "platform/elements/tests/visual_support.h"
 #include "platform/ui/qt/tests/kind_widgets.h"
 #include "platform/ui/qt/captioned_edit.h"
+#include "platform/ui/qt/testing/typing.h"
 #include "platform/ui/qt/testing/wait_for.h"
 
 namespace replivo {
@@ -110,6 +111,42 @@ TEST_F(EditExTest, PathBytesSurviveTheTripThroughTheBox) {
   source_.answer = [path] { return TData::String(path); };
   Pull();
   EXPECT_EQ(edit_->EditText(), path);
+}
+
+// What the box shows goes out as it stands, however it got there: typed over
+// a shown folder, pasted, shown by the program, emptied (the cue text is
+// never the text).
+TEST_F(EditExTest, TheShownTextGoesOutTypedPastedShownOrEmpty) {
+  Recorder sent;
+  edit_->onText = sent.Link();
+  auto send = [&] {
+    TData none;
+    edit_->doSendText(none, 0);
+    TData current;
+    edit_->CurrentText(current, 0);
+    EXPECT_EQ(current.kind, kDataString);
+    return current.sdata;
+  };
+  QLineEdit* line = EditOf(*edit_);
+  source_.answer = [] { return TData::String("/media/usb"); };
+  Pull();
+  EXPECT_EQ(send(), "/media/usb");
+  line->end(false);
+  ui::qt::testing::TypeText(line, QStringLiteral("2/Фото"));
+  EXPECT_EQ(send(), "/media/usb2/Фото");
+  line->selectAll();
+  line->insert(QStringLiteral("/srv/pasted copy"));  // what a paste over a selection does
+  EXPECT_EQ(send(), "/srv/pasted copy");
+  line->selectAll();
+  QTest::keyClick(line, Qt::Key_Delete);
+  ASSERT_EQ(line->placeholderText(), QStringLiteral("   Выберите каталог")) << "the cue text shows";
+  EXPECT_EQ(send(), "");
+  ASSERT_EQ(sent.got.size(), 4u);
+  const char* expected[] = {"/media/usb", "/media/usb2/Фото", "/srv/pasted copy", ""};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(sent.got[i].kind, kDataString);
+    EXPECT_EQ(sent.got[i].sdata, expected[i]);
+  }
 }
 
 TEST_F(EditExTest, CaptionAboveTheEditPartAndTheBrowseButtonInsideItsRightEnd) {

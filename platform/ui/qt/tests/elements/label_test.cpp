@@ -6,13 +6,18 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 
 #include "platform/elements/tests/visual_support.h"
+#include "platform/host/host.h"
+#include "platform/ui/text_measuring.h"
 #include "platform/ui/qt/tests/kind_widgets.h"
 #include "platform/ui/qt/testing/wait_for.h"
 
@@ -106,6 +111,40 @@ TEST_F(LabelTest, LongTextWrapsAtWordsAndIsCutOffAtTheBottomEdge) {
   const Ink ink = Rendered();
   EXPECT_GE(ink.bottom, metrics.lineSpacing());
   EXPECT_LT(ink.rightmost, 300);
+}
+
+// The label that shows measured texts: the host's measurers, on the window
+// thread and on a worker, measure exactly what it draws, whatever the
+// application's default font, and its line width leaves out its margins.
+TEST_F(LabelTest, TheHostMeasuresInTheFontOfTheLabelThatShowsItsTexts) {
+  label_->SetFont("MS Sans Serif", 8, 0x00000000u);
+  QLabel* label = LabelOf(*label_);
+  ui::MeasureTextsInFontOf(&label_->Label());
+  EXPECT_FALSE(label->font().kerning()) << "drawn as measured: advance by advance";
+  const QFontMetrics drawn(label->font());
+  const std::string texts[] = {"From - /.../WWWWWW/ШШШШ.txt", "To - /iiiiii/llll/漢字.txt", "Wi Шl 漢", ""};
+  auto measurer = host::Current().CreateMeasurer();
+  std::vector<int> on_worker;
+  std::thread([&] {
+    auto own = host::Current().CreateMeasurer();
+    for (const std::string& text : texts) on_worker.push_back(own->Width(text));
+  }).join();
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    const int expected = drawn.horizontalAdvance(QString::fromStdString(texts[i]));
+    EXPECT_EQ(measurer->Width(texts[i]), expected);
+    EXPECT_EQ(on_worker[i], expected);
+  }
+  EXPECT_EQ(ui::LineWidth(label_->Label()), 300);
+  label->setMargin(3);
+  EXPECT_EQ(ui::LineWidth(label_->Label()), 294);
+
+  ui::MeasureTextsInFontOf(nullptr);
+  QFont standard = QApplication::font();
+  standard.setKerning(false);
+  EXPECT_EQ(host::Current().CreateMeasurer()->Width("WWWWWW/ШШШШ"),
+            QFontMetrics(standard).horizontalAdvance(QStringLiteral("WWWWWW/ШШШШ")))
+      << "back to the application's default font";
 }
 
 TEST_F(LabelTest, AnAutoSizedLabelTakesTheSizeOfItsText) {

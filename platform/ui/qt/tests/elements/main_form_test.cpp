@@ -65,6 +65,15 @@ TEST_F(MainFormTest, HasAFixedFrameWithMinimiseAndCloseButNoMaximise) {
   EXPECT_FALSE(window->isVisible()) << "built hidden";
 }
 
+// Qt appends the application's display name to the title of every window
+// whose title does not end in it: the folder dialog's title would carry the
+// main window's caption.
+TEST_F(MainFormTest, TheCaptionTitlesTheWindowAloneNotTheApplication) {
+  EXPECT_EQ(WindowOf(*form_)->windowTitle(), QStringLiteral("Replivo v1.0 test"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+      << "no display name set, so no other title gets one appended";
+}
+
 TEST_F(MainFormTest, AStatusBarMakesTheWindowTallerAndLiesBelowTheClientArea) {
   THIStatusBar bar(*form_);
   bar.Init();
