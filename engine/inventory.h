@@ -18,7 +18,8 @@
 //   the place the list has reached, earliest in walk order first, and only
 //   so far that the entries read ahead stay within a small budget; the
 //   calling thread lists a folder itself when it needs one that no other
-//   thread has taken.
+//   thread has taken, and the next waiting ones while another thread lists
+//   the one it needs.
 // - The destination walk counts files only, in whatever order the file
 //   system gives, and reports nothing.
 //
