@@ -25,6 +25,14 @@ constexpr std::size_t kEntriesBetweenLooks = 256;
 
 bool IsDots(const std::string& name) { return name == "." || name == ".."; }
 
+std::uint64_t HeadOf(std::string_view name) {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return head;
+}
+
 // Up to `count` threads running `body`: fewer when the system gives no more,
 // which leaves more of the work to the calling thread and changes nothing
 // else.
@@ -50,6 +58,9 @@ void JoinAll(std::vector<std::thread>& threads) {
 // walker's lock).
 struct SourceWalkNode {
   struct Entry {
+    // The name's first eight bytes as a number that orders as they do (no
+    // name holds a zero byte), so that most comparisons of the sort are one.
+    std::uint64_t head;
     std::uint32_t offset;
     std::uint32_t size;
     bool is_folder;
@@ -61,7 +72,9 @@ struct SourceWalkNode {
   // Its place in walk order: its index among its parent's sub-folders at
   // each level below the root. Kept only while it waits.
   std::vector<std::uint32_t> place;
-  State state = State::kWaiting;  // under the walker's lock
+  // Changed under the walker's lock; kListed is also read without it, by
+  // the calling thread, which then reads what the listing wrote.
+  std::atomic<State> state{State::kWaiting};
 
   fs::FolderId id;
   int error = 0;          // the listing failed, or was cut short, with this code
@@ -137,7 +150,7 @@ class SourceWalk::Walker {
   // first; the bytes of the folders listed ahead of the list; the threads
   // waiting for work; the folder the calling thread waits for; the end.
   std::set<Node*, WalkOrder> waiting_;
-  std::size_t ahead_bytes_ = 0;
+  std::atomic<std::size_t> ahead_bytes_{0};  // changed under mutex_ but for Reached
   int idle_ = 0;
   const Node* awaited_ = nullptr;
   bool done_ = false;
@@ -173,7 +186,7 @@ void SourceWalk::Walker::List(Node& node, bool is_root) {
       }
     }
     if (IsDots(entry.name)) continue;  // neither a file nor a folder of this tree
-    node.entries.push_back({static_cast<std::uint32_t>(node.names.size()),
+    node.entries.push_back({HeadOf(entry.name), static_cast<std::uint32_t>(node.names.size()),
                             static_cast<std::uint32_t>(entry.name.size()), entry.is_directory});
     node.names.append(entry.name);
   }
@@ -188,8 +201,9 @@ void SourceWalk::Walker::List(Node& node, bool is_root) {
   search.reset();  // closed before this thread opens anything else
   if (is_root && !any_entry) return;
 
-  std::sort(node.entries.begin(), node.entries.end(),
-            [&node](const Node::Entry& a, const Node::Entry& b) { return node.NameOf(a) < node.NameOf(b); });
+  std::sort(node.entries.begin(), node.entries.end(), [&node](const Node::Entry& a, const Node::Entry& b) {
+    return a.head != b.head ? a.head < b.head : node.NameOf(a) < node.NameOf(b);
+  });
   if (rules_.exclude) {
     std::string relative;
     const std::lock_guard lock(exclude_mutex_);
@@ -218,26 +232,34 @@ void SourceWalk::Walker::List(Node& node, bool is_root) {
 }
 
 void SourceWalk::Walker::Publish(Node& node) {
-  node.state = Node::State::kListed;
   for (const std::unique_ptr<Node>& sub : node.sub_folders) waiting_.insert(sub.get());
   ahead_bytes_ += node.bytes;
+  const std::size_t subs = node.sub_folders.size();
+  // The last touch of `node`: the calling thread may read it without the
+  // lock from here on, and free it.
+  node.state = Node::State::kListed;
   if (awaited_ == &node) listed_.notify_one();
   if (Halted()) {
     work_.notify_all();
   } else if (ahead_bytes_ < kAheadBudget) {
-    const std::size_t wake = std::min(node.sub_folders.size(), static_cast<std::size_t>(idle_));
+    const std::size_t wake = std::min(subs, static_cast<std::size_t>(idle_));
     for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
   }
 }
 
 void SourceWalk::Walker::Reached(const Node& node) {
-  const std::lock_guard lock(mutex_);
-  const bool was_full = ahead_bytes_ >= kAheadBudget;
-  ahead_bytes_ -= node.bytes;
-  if (was_full && ahead_bytes_ < kAheadBudget && idle_ > 0) work_.notify_all();
+  // Without the lock, which the other threads take for every folder they
+  // list, unless this frees the budget for threads that may wait for it.
+  const std::size_t before = ahead_bytes_.fetch_sub(node.bytes);
+  if (before >= kAheadBudget && before - node.bytes < kAheadBudget) {
+    const std::lock_guard lock(mutex_);
+    work_.notify_all();
+  }
 }
 
 bool SourceWalk::Walker::Await(Node& node) {
+  const auto result = [&node] { return !node.abandoned && node.error != fs::kCancelledCode; };
+  if (node.state.load() == Node::State::kListed) return result();
   std::unique_lock lock(mutex_);
   while (node.state != Node::State::kListed) {
     // While another thread lists `node`, this one lists what waits next
@@ -262,7 +284,7 @@ bool SourceWalk::Walker::Await(Node& node) {
     lock.lock();
     Publish(*next);
   }
-  return !node.abandoned && node.error != fs::kCancelledCode;
+  return result();
 }
 
 void SourceWalk::Walker::ListAhead() {
