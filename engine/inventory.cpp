@@ -23,6 +23,11 @@ constexpr std::size_t kAheadBudget = std::size_t{2} << 20;
 // that a stop reaches the listing of a folder of a million entries too.
 constexpr std::size_t kEntriesBetweenLooks = 256;
 
+int InventoryThreads(int asked) {
+  if (asked > 0) return asked;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+}
+
 bool IsDots(const std::string& name) { return name == "." || name == ".."; }
 
 std::uint64_t HeadOf(std::string_view name) {
@@ -92,11 +97,6 @@ struct SourceWalkNode {
 };
 
 }  // namespace
-
-int InventoryThreads(int asked) {
-  if (asked > 0) return asked;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
-}
 
 class SourceWalk::Walker {
  public:

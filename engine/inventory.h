@@ -47,10 +47,6 @@ namespace replivo {
 // trailing separator, except for the root as given) and the error code.
 using UnreadFolder = std::pair<std::string, int>;
 
-// The threads a walk lists folders on when it is given 0: as many as the
-// machine has, at most 8.
-int InventoryThreads(int asked);
-
 struct SourceWalkRules {
   // Leaves matching entries out (see TReplivo::Options::exclude); may be
   // empty. Asked once for each entry below the root, right after its folder
@@ -59,9 +55,9 @@ struct SourceWalkRules {
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // A folder left out wherever it is met: the destination root.
   std::optional<fs::FolderId> left_out;
-  // Threads that list folders, the calling thread among them (0: see
-  // InventoryThreads); with 1 the calling thread lists every folder in walk
-  // order.
+  // Threads that list folders, the calling thread among them (0: as many
+  // as the machine has, at most 8); with 1 the calling thread lists every
+  // folder in walk order.
   int threads = 0;
 };
 
@@ -87,7 +83,7 @@ class SourceWalk {
 // The number of files below `root`; nullopt when the root could not be
 // listed or held no entry at all. `stop` is asked between entries, from any
 // of the count's threads (`threads` of them, the calling thread among them;
-// 0: see InventoryThreads).
+// 0: as many as the machine has, at most 8).
 std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& root,
                                       const std::function<bool()>& stop, int threads = 0);
 
