@@ -249,6 +249,9 @@ void TClassMainForm_5A05D00::BindLinks() {
       // While a run's copies are flushed the from/to label says so; the
       // end's empty from/to text clears it.
       {45, Updater->onFlush, To<&THILabel::doText>(FileNamesLabel, 0)},
+      // After the end's empty from/to text the label says how the run ended,
+      // until the next run's first from/to text.
+      {46, Updater->onOutcome, To<&THILabel::doText>(FileNamesLabel, 0)},
   };
   // Updater's NameWidth input stays unbound: every run uses the property.
   for (const LinkRow& link : links) link.from = link.to;

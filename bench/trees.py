@@ -11,6 +11,7 @@ compared with a later one.
              200 folders
     million  1,000,000 empty files whose paths below the root are about 40
              bytes, plus an up-to-date copy of it (for the memory figure)
+    large    20 files of 20 MiB in one folder (for bench/nas)
 
 A tree lives in WORK/<name>-<count or size>/; a marker file WORK/.<dir>.json
 written after the last byte says it is complete. A tree without its marker
@@ -44,13 +45,15 @@ MIXED_FILES = 10_000
 MIXED_FOLDERS = 200
 MILLION_FILES = 1_000_000
 MILLION_FANOUT = 100  # 100 top folders x 100 sub-folders x 100 files
+LARGE_FILES = 20
+LARGE_SIZE = 20 << 20
 
 # A fixed base for modification times (2023-01-01 UTC), spread over a year
 # with nanoseconds, so that every tool must carry real sub-second stamps.
 MTIME_BASE_NS = 1_672_531_200 * 10**9
 MTIME_SPREAD_NS = 365 * 86_400 * 10**9
 
-NAMES = ("small", "big", "mixed", "million")
+NAMES = ("small", "big", "mixed", "million", "large")
 
 
 class SplitMix64:
@@ -82,6 +85,8 @@ def counts(scale):
         "million_files": max(100, round(MILLION_FILES * scale)),
         "mixed_files": max(20, round(MIXED_FILES * scale)),
         "mixed_folders": max(2, round(MIXED_FOLDERS * scale)),
+        "large_files": LARGE_FILES,
+        "large_size": max(1 << 20, round(LARGE_SIZE * scale)),
     }
 
 
@@ -95,6 +100,8 @@ def tree_dir_name(name, scale):
         return f"million-{c['million_files']}"
     if name == "mixed":
         return f"mixed-{c['mixed_files']}"
+    if name == "large":
+        return f"large-{c['large_files']}x{c['large_size']}"
     raise ValueError(f"unknown tree {name!r}; known: {', '.join(NAMES)}")
 
 
@@ -237,6 +244,29 @@ def _make_mixed(path, c):
         _write_file(os.path.join(path, rel, f"x{i:05d}.bin"), data, _mtime(rng))
 
 
+def _make_large(path, c):
+    rng = SplitMix64(0x5EED0005)
+    folder = path / "large"
+    folder.mkdir()
+    for k in range(c["large_files"]):
+        fd = os.open(folder / f"l{k:02d}.bin", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            left, n = c["large_size"], 0
+            while left:
+                seed = b"replivo-bench-large-%d-%d" % (k, n)
+                data = hashlib.shake_256(seed).digest(min(1 << 20, left))
+                view = memoryview(data)
+                while view:
+                    view = view[os.write(fd, view):]
+                left -= len(data)
+                n += 1
+            mtime_ns = _mtime(rng)
+            os.utime(fd, ns=(mtime_ns, mtime_ns))
+        finally:
+            os.close(fd)
+    os.utime(folder, ns=(MTIME_BASE_NS, MTIME_BASE_NS))
+
+
 def million_relpath(i, tag):
     """dir-042/sub-017/file-0421733-1a2b3c4d.dat: 41 bytes below the root."""
     top = i // (MILLION_FANOUT * MILLION_FANOUT) % MILLION_FANOUT
@@ -259,14 +289,15 @@ def _make_million(path, c):
         os.utime(full, ns=(mtime_ns, mtime_ns))
 
 
-_MAKERS = {"small": _make_small, "big": _make_big, "mixed": _make_mixed, "million": _make_million}
+_MAKERS = {"small": _make_small, "big": _make_big, "mixed": _make_mixed, "million": _make_million,
+           "large": _make_large}
 
 
 def _params(name, scale):
     c = counts(scale)
     keys = {"small": ("small_files", "small_folders"), "big": ("big_size",),
             "mixed": ("mixed_files", "mixed_folders"),
-            "million": ("million_files",)}[name]
+            "million": ("million_files",), "large": ("large_files", "large_size")}[name]
     return {"format": FORMAT, "tree": name, **{k: c[k] for k in keys}}
 
 
@@ -337,7 +368,9 @@ def disk_needed(work, names, scale):
                c["million_files"] + c["million_files"] // 100 + 200)
     # (size of one copy, copies: the source, made only when missing, and the others)
     mixed = (c["mixed_files"] * 57_000, c["mixed_files"] + c["mixed_folders"])
-    plan = {"small": (small, 2), "big": (big, 1), "mixed": (mixed, 1), "million": (million, 0)}
+    large = (c["large_files"] * c["large_size"], c["large_files"] + 1)
+    plan = {"small": (small, 2), "big": (big, 1), "mixed": (mixed, 1), "million": (million, 0),
+            "large": (large, 1)}
     need_bytes = need_inodes = 0
     for name in names:
         (nbytes, ninodes), others = plan[name]

@@ -144,9 +144,9 @@ bool ExcludeFilter::Matches(std::string_view relative, bool is_folder) const {
   return false;
 }
 
-int ReadPatternFile(const std::string& path, std::vector<std::string>& patterns) {
+int ReadPatternFile(fs::FileSystem& disk, const std::string& path, std::vector<std::string>& patterns) {
   int error = 0;
-  const std::optional<std::string> contents = fs::Default().ReadWholeFile(path, error);
+  const std::optional<std::string> contents = disk.ReadWholeFile(path, error);
   if (!contents) return error;
   const std::string& text = *contents;
   std::size_t start = 0;

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/file_system.h"
+
 namespace replivo::cli {
 
 class ExcludeFilter {
@@ -40,9 +42,11 @@ class ExcludeFilter {
   std::vector<Rule> rules_;
 };
 
-// Appends the patterns of the file at `path`, one a line: a line feed ends a
-// line (a CR before it is dropped), empty lines and lines starting with '#'
-// are skipped. Returns 0 or the error code that reading the file met.
-int ReadPatternFile(const std::string& path, std::vector<std::string>& patterns);
+// Appends the patterns of the file at `path` on `disk`, one a line: a line
+// feed ends a line (a CR before it is dropped), empty lines and lines
+// starting with '#' are skipped. The file is read to its end, so it may be a
+// pipe ("<(...)", /dev/stdin). Returns 0 or the error code that reading the
+// file met.
+int ReadPatternFile(fs::FileSystem& disk, const std::string& path, std::vector<std::string>& patterns);
 
 }  // namespace replivo::cli

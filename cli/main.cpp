@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/exclude_filter.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/update_command.h"
@@ -47,13 +46,6 @@ int main(int argc, char** argv) {
   }
 
   Options& options = parsed.options;
-  for (const std::string& file : options.exclude_from) {
-    if (const int error = ReadPatternFile(file, options.exclude); error != 0) {
-      WriteAll(kStandardError, PathRefusal(file, error) + "\n");
-      return kExitUsage;
-    }
-  }
-
   const bool terminal = !options.events && !options.quiet && host::IsTerminal(kStandardOutput);
   Console console(kStandardOutput, kStandardError, terminal);
   const auto width = [] { return host::TerminalWidth(kStandardOutput); };

@@ -1,14 +1,11 @@
 #include "cli/messages.h"
 
-#include <charconv>
-
 #include "cli/terminal_safe.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo::cli {
 namespace {
 
-constexpr std::string_view kEngineErrorStart = "Error code number: ";
 // A destination folder that is a link out of DEST, or lies below one.
 constexpr std::string_view kOutsideMessage = "The folder leads outside the destination";
 
@@ -31,15 +28,13 @@ std::string PathRefusal(std::string_view path, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(path) + ": " + SystemMessage(code);
 }
 
-bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path) {
-  if (!line.starts_with(kEngineErrorStart)) return false;
-  line.remove_prefix(kEngineErrorStart.size());
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), code);
-  if (error != std::errc()) return false;
-  line.remove_prefix(static_cast<std::size_t>(end - line.data()));
-  if (!line.starts_with("  ")) return false;
-  path = line.substr(2);
-  return true;
+std::string MissingParentRefusal(std::string_view dest) {
+  // The folder with its separator (a drive's root keeps its own), the last
+  // name without the separators that may end it.
+  const std::string_view parent = fs::ContainingFolder(dest);
+  std::string_view name = dest.substr(parent.size());
+  while (!name.empty() && fs::IsSeparator(name.back())) name.remove_suffix(1);
+  return std::string(kProgramPrefix) + "No folder " + TerminalSafe(parent) + " to make " + TerminalSafe(name) + " in";
 }
 
 }  // namespace replivo::cli

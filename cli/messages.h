@@ -5,6 +5,7 @@
 //   replivo-update: SOURCE -> DEST: The folder leads outside the destination (18)
 //   replivo-update: FOLDER: Permission denied (13)                 a listing
 //   replivo-update: DEST: Not a directory                          a refusal
+//   replivo-update: No folder /media/stick/ to make Photos in      DEST's parent missing
 #pragma once
 
 #include <string>
@@ -25,8 +26,8 @@ std::string CopyErrorLine(std::string_view source, std::string_view destination,
 std::string PathErrorLine(std::string_view path, int code);
 // "replivo-update: PATH: message", for what stops the command before a run.
 std::string PathRefusal(std::string_view path, int code);
-
-// Reads the engine's "Error code number: N  PATH" line; false for any other.
-bool ParseEngineErrorLine(std::string_view line, int& code, std::string_view& path);
+// The refusal of a DEST whose parent folder is missing: "replivo-update: No
+// folder PARENT to make NAME in".
+std::string MissingParentRefusal(std::string_view dest);
 
 }  // namespace replivo::cli

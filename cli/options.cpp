@@ -173,8 +173,9 @@ compared at two-second resolution) and creates DEST's folders as it goes.
 It never deletes anything, never copies back, and leaves files that exist
 only in DEST alone. Each copy is written beside its destination and renamed
 into place, so an interrupted run never leaves a partial file behind. A
-missing DEST is created; a DEST that is not a folder, or cannot be made,
-stops the command before any file is tried.
+missing DEST is created, only DEST itself: a DEST that is not a folder,
+cannot be made, or whose parent folder is missing (a stick that is not
+mounted) stops the command before any file is tried, with exit status 2.
 
 On a terminal it shows a live line (files handled of the total, bytes
 copied, the rate over the last few seconds, the time left once it can be
@@ -213,8 +214,9 @@ Options:
                          PATTERN matches (may be given many times); an
                          excluded folder is not looked into at all
       --exclude-from FILE
-                         the same for every line of FILE; empty lines and
-                         lines starting with '#' are skipped
+                         the same for every line of FILE (a pipe too);
+                         empty lines and lines starting with '#' are
+                         skipped
       --events           instead of the live line, error lines and summary,
                          print one line per engine event on stdout: start,
                          end, progress N, file-progress N, file-names TEXT,

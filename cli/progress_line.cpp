@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "cli/terminal_safe.h"
-#include "engine/shorten_path.h"
 #include "platform/host/host.h"
+#include "presenter/shorten_path.h"
 
 namespace replivo::cli {
 namespace {

@@ -10,8 +10,8 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_safe.h"
-#include "engine/pass_texts.h"
 #include "platform/host/host.h"
+#include "presenter/copy_percent.h"
 
 namespace replivo::cli {
 namespace {
@@ -71,14 +71,22 @@ UpdateCommand::UpdateCommand(Options options, Console& console, std::function<in
       console_(console),
       terminal_width_(std::move(terminal_width)),
       disk_(disk),
-      source_prefix_(fs::WithTrailingSeparator(options_.source)),
-      dest_prefix_(fs::WithTrailingSeparator(options_.dest)),
-      list_files_(!options_.events && !options_.quiet && (options_.verbose || options_.dry_run)) {
+      list_files_(!options_.events && !options_.quiet && (options_.verbose || options_.dry_run)),
+      live_(!options_.events && console_.live()) {
   for (const std::string& pattern : options_.exclude) exclude_.Add(pattern);
 }
 
 int UpdateCommand::Execute() {
   const Clock::time_point start = Clock::now();
+  // Through the command's own disk, as everything else it reads.
+  for (const std::string& file : options_.exclude_from) {
+    std::vector<std::string> patterns;
+    if (const int error = ReadPatternFile(disk_, file, patterns); error != 0) {
+      console_.Err(PathRefusal(file, error));
+      return kExitUsage;
+    }
+    for (const std::string& pattern : patterns) exclude_.Add(pattern);
+  }
   // An empty path would be the current folder to some calls and the root to
   // others: it is no folder.
   if (options_.source.empty() || !disk_.FolderExists(options_.source)) {
@@ -93,7 +101,7 @@ int UpdateCommand::Execute() {
   // came meanwhile refuses the folder; the run then ends as stopped.
   if (const int error = PrepareDestination(disk_, options_.dest, /*make=*/!options_.dry_run);
       error != 0 && !disk_.IsShut()) {
-    console_.Err(PathRefusal(options_.dest, error));
+    console_.Err(fs::IsNotFound(error) ? MissingParentRefusal(options_.dest) : PathRefusal(options_.dest, error));
     return kExitUsage;
   }
   if (console_.live()) {
@@ -101,7 +109,7 @@ int UpdateCommand::Execute() {
     console_.Status(FitPath("Scanning " + options_.source, terminal_width_() - 1));
   }
 
-  TReplivo::Options engine_options;
+  UpdateOptions engine_options;
   engine_options.dry_run = options_.dry_run;
   engine_options.flush = options_.flush;
   if (!exclude_.Empty()) {
@@ -109,35 +117,13 @@ int UpdateCommand::Execute() {
       return exclude_.Matches(relative, is_folder);
     };
   }
-  auto engine = std::make_unique<TReplivo>(options_.source, options_.dest, disk_, host::Current(),
-                                           std::move(engine_options));
-  engine->NameWidth = options_.name_width;
-  BindEvents(*engine);
-  {
-    std::lock_guard lock(engine_mutex_);
-    engine_ = engine.get();
-    // A signal that came during the inventory stops the pass before it
-    // starts: it then handles no file and fires its end events.
-    if (stop_signal_ != 0) engine_->Stop();
+  if (options_.events) {
+    RunEventStream(std::move(engine_options));
+  } else {
+    RunFacts(std::move(engine_options));
   }
-
-  engine->Run();
-  if (flush_start_) totals_.flush_seconds = SecondsSince(*flush_start_);
-
-  {
-    std::lock_guard lock(engine_mutex_);
-    engine_ = nullptr;
-    finished_ = true;
-    totals_.signal = stop_signal_;
-  }
-  totals_.source_files = engine->SourceFiles().Count();
-  totals_.dest_files = engine->DestFileCount();
-  engine.reset();  // fires the empty OnError, which the event stream shows
 
   totals_.dry_run = options_.dry_run;
-  totals_.files_copied = options_.dry_run ? would_copy_files_ : disk_.FilesCopied();
-  totals_.bytes_copied = options_.dry_run ? would_copy_bytes_ : disk_.BytesCopied();
-  totals_.errors = errors_.load();
   totals_.seconds = SecondsSince(start);
   if (!options_.events && !options_.quiet) {
     console_.ClearStatus();
@@ -151,138 +137,139 @@ void UpdateCommand::Interrupt(int signal) {
   if (finished_ || stop_signal_ != 0) return;
   stop_signal_ = signal;
   disk_.Shut();
-  if (engine_) engine_->Stop();
+  if (stop_) stop_();
 }
 
-bool UpdateCommand::CountError(const std::string& line) {
-  if (line.empty()) return false;
-  errors_.fetch_add(1);
-  return true;
+void UpdateCommand::RunStoppable(const std::function<void()>& stop, const std::function<void()>& run) {
+  {
+    std::lock_guard lock(engine_mutex_);
+    stop_ = stop;
+    // A signal that came during the inventory stops the pass before it
+    // starts: it then handles no file and comes to its end.
+    if (stop_signal_ != 0) stop_();
+  }
+  run();
+  if (flush_start_) totals_.flush_seconds = SecondsSince(*flush_start_);
+  std::lock_guard lock(engine_mutex_);
+  stop_ = nullptr;
+  finished_ = true;
+  totals_.signal = stop_signal_;
 }
 
-void UpdateCommand::ReportError(const TReplivo& engine, const std::string& line) {
-  if (!CountError(line)) return;
-  int code = 0;
-  std::string_view path;
-  if (!ParseEngineErrorLine(line, code, path)) {
-    console_.Err(std::string(kProgramPrefix) + TerminalSafe(line));
-    return;
-  }
-  // A flush that failed: about the whole destination.
-  if (path == engine.DestRoot()) {
-    console_.Err(PathErrorLine(path, code));
-    return;
-  }
-  // The folders the walk could not list come first, in their order.
-  const auto& unread = engine.UnreadFolders();
-  if ((unread_reported_ < unread.size() && unread[unread_reported_].first == path) ||
-      !path.starts_with(source_prefix_)) {
-    if (unread_reported_ < unread.size()) ++unread_reported_;
-    console_.Err(PathErrorLine(path, code));
-    return;
-  }
-  DestinationPath(path, source_prefix_, dest_prefix_, destination_);
-  console_.Err(CopyErrorLine(path, destination_, code));
-}
-
-void UpdateCommand::FileCopied(const std::string& source, bool replaced, std::int64_t size) {
-  if (options_.dry_run) {
-    ++would_copy_files_;
-    would_copy_bytes_ += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
-  }
-  if (list_files_) {
-    const std::string_view relative = std::string_view(source).substr(
-        source.starts_with(source_prefix_) ? source_prefix_.size() : 0);
-    console_.Out((replaced ? "update " : "new ") + TerminalSafe(relative));
-  }
-}
-
-void UpdateCommand::BindEvents(TReplivo& engine) {
-  // On the pass thread, which then waits in the flush until its end events.
-  engine.OnFlush.Bind([this, &engine] {
-    flush_start_ = Clock::now();
-    if (options_.events) {
-      console_.Out("flush");
-    } else if (console_.live()) {
-      flushing_ = true;
-      DrawLiveLine(engine, /*force=*/true);
-    }
-  });
-  if (options_.events) {
-    BindEventStream(engine);
-    return;
-  }
-  // Only what is used is bound: unbound events cost the engine nothing,
-  // and the from/to texts it would build for nobody are not free.
-  engine.OnError.Bind([this, &engine](const std::string& line) { ReportError(engine, line); });
-  if (options_.dry_run || list_files_) {
-    engine.OnCopied.Bind([this](const std::string& source, bool replaced, std::int64_t size) {
-      FileCopied(source, replaced, size);
-    });
-  }
-  if (console_.live()) BindLiveLine(engine);
-}
+void UpdateCommand::RunEventStream(UpdateOptions engine_options) {
+  TReplivo engine(options_.source, options_.dest, disk_, host::Current(), std::move(engine_options));
+  engine.NameWidth = options_.name_width;
+  BindEventStream(engine);
+  RunStoppable([&engine] { engine.Stop(); }, [&engine] { engine.Run(); });
+  totals_.source_files = engine.SourceFiles().Count();
+  totals_.dest_files = engine.DestFileCount();
+  totals_.files_copied = engine.Totals().copied;
+  totals_.bytes_copied = engine.Totals().copied_bytes;
+  totals_.errors = engine.Totals().errors();
+}  // the engine's end fires the empty OnError, which the stream shows
 
 void UpdateCommand::BindEventStream(TReplivo& engine) {
+  // On the pass thread, which then waits in the flush until its end events.
+  engine.OnFlush.Bind([this] {
+    flush_start_ = Clock::now();
+    console_.Out("flush");
+  });
   engine.OnStart.Bind([this] { console_.Out("start"); });
   engine.OnEnd.Bind([this] { console_.Out("end"); });
   engine.OnProgress.Bind([this](std::int32_t value) { console_.Out(NumberEventLine("progress", value)); });
   engine.OnCopyProgress.Bind(
       [this](std::int32_t value) { console_.Out(NumberEventLine("file-progress", value)); });
   engine.OnFileNames.Bind([this](const std::string& text) { console_.Out(TextEventLine("file-names", text)); });
-  engine.OnError.Bind([this](const std::string& line) {
-    CountError(line);
-    console_.Out(TextEventLine("error", line));
-  });
+  engine.OnError.Bind([this](const std::string& line) { console_.Out(TextEventLine("error", line)); });
 }
 
-void UpdateCommand::BindLiveLine(TReplivo& engine) {
-  // Every event below fires on the pass thread; Stop's OnEnd is not bound.
-  engine.OnStart.Bind([this, &engine] {
-    pass_start_ = Clock::now();
-    DrawLiveLine(engine, /*force=*/true);
-  });
-  engine.OnProgress.Bind([this, &engine](std::int32_t value) {
-    overall_ = value;
-    DrawLiveLine(engine, false);
-  });
-  engine.OnFileNames.Bind([this, &engine](const std::string& text) {
-    // One from/to text per file, in the order of SourceFiles, then an empty
-    // one at the end: the count is the index of the current file.
-    if (text.empty()) return;
-    ++handled_;
+void UpdateCommand::RunFacts(UpdateOptions engine_options) {
+  UpdateCore core(options_.source, options_.dest, disk_, std::move(engine_options));
+  total_ = core.SourceFiles().Count();
+  dest_root_ = core.DestRoot();
+  RunStoppable([&core] { core.Stop(); }, [this, &core] { core.Run(*this); });
+  totals_.source_files = core.SourceFiles().Count();
+  totals_.dest_files = core.DestFileCount();
+  totals_.files_copied = core.Totals().copied;
+  totals_.bytes_copied = core.Totals().copied_bytes;
+  totals_.errors = core.Totals().errors();
+}
+
+void UpdateCommand::RunStarted() {
+  if (!live_) return;
+  pass_start_ = Clock::now();
+  DrawLiveLine({}, /*force=*/true);
+}
+
+void UpdateCommand::FolderUnread(const std::string& folder, int code) {
+  console_.Err(PathErrorLine(folder, code));
+}
+
+void UpdateCommand::FileStarted(const FileFact& file) {
+  if (!live_) return;
+  // Per cent of the files started; 64-bit, so index * 100 cannot overflow.
+  overall_ = static_cast<std::int32_t>(static_cast<std::int64_t>(file.index) * 100 / static_cast<std::int64_t>(total_));
+  handled_ = file.index + 1;
+  file_percent_ = 0;
+  bytes_current_ = 0;
+  DrawLiveLine(file.source, false);
+}
+
+void UpdateCommand::FileProgress(const FileFact& file) {
+  if (!live_ || file.bytes_total <= 0 || file.bytes_copied <= 0) return;
+  bytes_current_ = static_cast<std::uint64_t>(file.bytes_copied);
+  file_percent_ = CopyPercent(file.bytes_total, file.bytes_copied);
+  DrawLiveLine(file.source, false);
+  // A file copied whole is done: the next one starts at 0.
+  if (file_percent_ == 100) {
     file_percent_ = 0;
-    DrawLiveLine(engine, false);
-  });
-  engine.OnCopyProgress.Bind([this, &engine](std::int32_t value) {
-    file_percent_ = value;
-    DrawLiveLine(engine, false);
-  });
+    DrawLiveLine(file.source, false);
+  }
 }
 
-void UpdateCommand::DrawLiveLine(const TReplivo& engine, bool force) {
+void UpdateCommand::FileFinished(const FileFact& file) {
+  bytes_current_ = 0;
+  if (file.error != 0) {
+    console_.Err(CopyErrorLine(file.source, file.destination, file.error));
+    return;
+  }
+  if (!file.copied) return;
+  if (live_) bytes_done_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
+  if (list_files_) {
+    console_.Out((file.decision == Decision::kUpdate ? "update " : "new ") + TerminalSafe(file.relative));
+  }
+}
+
+void UpdateCommand::FlushStarted() {
+  // The pass thread then waits in the flush until the run's end.
+  flush_start_ = Clock::now();
+  if (!live_) return;
+  flushing_ = true;
+  DrawLiveLine({}, /*force=*/true);
+}
+
+void UpdateCommand::FlushFinished(int error) {
+  // About the whole destination.
+  if (error != 0) console_.Err(PathErrorLine(dest_root_, error));
+}
+
+void UpdateCommand::DrawLiveLine(std::string_view current, bool force) {
   const Clock::time_point now = Clock::now();
   if (!force && drawn_ && now - last_draw_ < kRedrawInterval) return;
   drawn_ = true;
   last_draw_ = now;
 
-  const std::size_t total = engine.SourceFiles().Count();
-  if (handled_ > 0 && handled_ <= total) {
-    engine.SourceFiles().Get(handled_ - 1, current_);
-  } else {
-    current_.clear();
-  }
   ProgressState state;
   state.overall = overall_;
   state.handled = handled_;
-  state.total = total;
-  state.bytes = options_.dry_run ? would_copy_bytes_ : disk_.BytesMoved();
+  state.total = total_;
+  state.bytes = bytes_done_ + bytes_current_;
   rate_.Sample(now, state.bytes);
   state.rate = rate_.Rate();
   // The files before the current one, and the part of it copied so far.
   const double done = handled_ == 0 ? 0 : static_cast<double>(handled_ - 1) + file_percent_ / 100.0;
-  state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total);
-  state.current = current_;
+  state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total_);
+  state.current = current;
   state.file_percent = file_percent_;
   state.flushing = flushing_;
   console_.Status(ProgressLine(state, terminal_width_()));

@@ -1,26 +1,30 @@
 // One run of replivo-update once its command line has been understood: the
-// two folders checked (a SOURCE that is not a folder, a DEST that cannot be
-// one: one message and exit 2), one engine over them, its events bound to
-// the chosen output, the pass, and the summary.
+// --exclude-from files read, the two folders checked (a pattern file that
+// cannot be read, a SOURCE that is not a folder, a DEST that cannot be one
+// or whose parent folder is missing: one message and exit 2), one update
+// core over them, its facts turned into the chosen output, the pass, and
+// the summary. Everything it reads and writes goes through `disk`.
 //
 //   UpdateCommand command(options, console, terminal_width);
 //   watcher = ... [&](int signal) { command.Interrupt(signal); } ...
 //   return command.Execute();
 //
 // Output:
-// - events: one line per engine event on stdout (OnFlush too: "flush"),
-//   nothing else (not even the summary). Stop fires OnEnd on the interrupting thread; the Console keeps
-//   the two threads' lines apart.
-// - otherwise: error lines on stderr as they come (messages.h); "new PATH" /
-//   "update PATH" on stdout for each file copied (verbose) or that would be
-//   (dry run); on a terminal a live progress line, redrawn at most 20 times
-//   a second, that says when the copies are being flushed; at the end a
-//   summary on stdout. Quiet leaves the error lines only.
+// - events: one line per event of the engine's presenter (TReplivo) on
+//   stdout (OnFlush too: "flush"), nothing else (not even the summary).
+//   Stop fires OnEnd on the interrupting thread; the Console keeps the two
+//   threads' lines apart.
+// - otherwise the core's facts, read directly: error lines on stderr as they
+//   come (messages.h); "new PATH" / "update PATH" on stdout for each file
+//   copied (verbose) or that would be (dry run); on a terminal a live
+//   progress line, redrawn at most 20 times a second, that says when the
+//   copies are being flushed; at the end a summary on stdout from the core's
+//   totals. Quiet leaves the error lines only.
 //
-// A stop reaches the walk through the disk layer (CountingFileSystem::Shut),
+// A stop reaches the walk through the disk layer (StopFileSystem::Shut),
 // so a signal during the inventory of a large tree ends it at once.
 //
-// Threads: Execute runs the engine on the calling thread; Interrupt may be
+// Threads: Execute runs the core on the calling thread; Interrupt may be
 // called from any other thread at any time, before, during or after the
 // pass.
 #pragma once
@@ -33,14 +37,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/console.h"
-#include "cli/counting_file_system.h"
 #include "cli/exclude_filter.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
-#include "engine/replivo.h"
+#include "cli/stop_file_system.h"
+#include "engine/update_core.h"
+#include "engine/update_facts.h"
 #include "platform/fs/file_system.h"
+#include "presenter/replivo.h"
 
 namespace replivo::cli {
 
@@ -68,76 +75,80 @@ std::string SummaryText(const RunTotals& totals);
 // 0, 1, or 128 + the signal that stopped the pass.
 int ExitStatus(const RunTotals& totals);
 
-class UpdateCommand {
+class UpdateCommand final : private UpdateFacts {
  public:
   using Clock = std::chrono::steady_clock;
 
   // `terminal_width` gives the terminal's columns whenever the live line is
   // drawn (the window may be resized meanwhile); used only when the console
-  // is live. `disk` is where the engine copies; it must outlive the command.
+  // is live. `disk` is where the core copies; it must outlive the command.
   UpdateCommand(Options options, Console& console, std::function<int()> terminal_width,
                 fs::FileSystem& disk = fs::Default());
 
   // The run; returns the exit status. Call once.
   int Execute();
 
-  // Stops the pass as the engine's Stop does: the copy in progress is
+  // Stops the pass as the core's Stop does: the copy in progress is
   // abandoned, the pass ends, and Execute returns 128 + `signal`. Before the
-  // engine exists, the stop is kept and made as soon as it does; after the
+  // core exists, the stop is kept and made as soon as it does; after the
   // pass it does nothing. Only the first call counts.
   void Interrupt(int signal);
 
   const RunTotals& totals() const { return totals_; }
 
  private:
-  void BindEvents(TReplivo& engine);
+  // Runs `run` with `stop` as the way Interrupt stops it, then takes the
+  // signal that did; `stop` once at once when a signal came before.
+  void RunStoppable(const std::function<void()>& stop, const std::function<void()>& run);
+  // The run as the event stream: the presenter's events, one line each.
+  void RunEventStream(UpdateOptions engine_options);
   void BindEventStream(TReplivo& engine);
-  void BindLiveLine(TReplivo& engine);
-  // Draws the live line when the last drawing is old enough, or always when
-  // `force`. Pass thread only.
-  void DrawLiveLine(const TReplivo& engine, bool force);
-  // Counts an error line; false for the empty one the engine fires when it
-  // is destroyed, which is no error.
-  bool CountError(const std::string& line);
-  // The engine's error line as the command's own, on stderr.
-  void ReportError(const TReplivo& engine, const std::string& line);
-  // A file copied (or, in a dry run, to be copied).
-  void FileCopied(const std::string& source, bool replaced, std::int64_t size);
+  // The run with the core's facts read directly.
+  void RunFacts(UpdateOptions engine_options);
+
+  void RunStarted() override;
+  void FolderUnread(const std::string& folder, int code) override;
+  void FileStarted(const FileFact& file) override;
+  void FileProgress(const FileFact& file) override;
+  void FileFinished(const FileFact& file) override;
+  void FlushStarted() override;
+  void FlushFinished(int error) override;
+
+  // Draws the live line, with `current` as the current file's source path,
+  // when the last drawing is old enough, or always when `force`. Pass thread
+  // only.
+  void DrawLiveLine(std::string_view current, bool force);
 
   const Options options_;
   Console& console_;
   const std::function<int()> terminal_width_;
-  CountingFileSystem disk_;
+  StopFileSystem disk_;
   ExcludeFilter exclude_;
-  const std::string source_prefix_;  // SOURCE and DEST with their separator
-  const std::string dest_prefix_;
-  const bool list_files_;            // "new PATH" / "update PATH" lines
+  const bool list_files_;  // "new PATH" / "update PATH" lines
+  const bool live_;        // the live line
   RunTotals totals_;
-  std::atomic<std::uint64_t> errors_{0};
+  std::string dest_root_;  // the core's, for the flush's error line
 
-  // Guards engine_, stop_signal_ and finished_ between Execute and Interrupt.
+  // Guards stop_, stop_signal_ and finished_ between Execute and Interrupt.
   std::mutex engine_mutex_;
-  TReplivo* engine_ = nullptr;
+  std::function<void()> stop_;  // the running core's stop; empty when there is none
   int stop_signal_ = 0;
   bool finished_ = false;
-
-  // Touched by the pass thread only.
-  std::uint64_t would_copy_files_ = 0;  // a dry run's figures
-  std::uint64_t would_copy_bytes_ = 0;
-  std::size_t unread_reported_ = 0;     // of the engine's UnreadFolders
-  std::string destination_;             // scratch for the error lines
 
   // The live line's state; touched by the pass thread only.
   RateMeter rate_;
   Clock::time_point pass_start_{};
   Clock::time_point last_draw_{};
   bool drawn_ = false;
-  std::int32_t overall_ = 0;
-  std::size_t handled_ = 0;
-  std::int32_t file_percent_ = 0;
-  std::string current_;
+  std::size_t total_ = 0;          // files in the source
+  std::int32_t overall_ = 0;       // per cent of the files started
+  std::size_t handled_ = 0;        // files started
+  std::int32_t file_percent_ = 0;  // of the current file
+  std::uint64_t bytes_done_ = 0;   // of the files copied (or that would be) before the current one
+  std::uint64_t bytes_current_ = 0;  // copied so far of the current file
   bool flushing_ = false;
-  std::optional<Clock::time_point> flush_start_;  // set on the pass thread as the flush begins
+  // Set on the pass thread as the flush begins.
+  std::optional<Clock::time_point> flush_start_;
 };
 
 }  // namespace replivo::cli

@@ -1,6 +1,7 @@
 #include "element/replivo_element.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -10,8 +11,9 @@
 #include <vector>
 
 #include "element/replivo_element_testing.h"
+#include "element/run_outcome.h"
 #include "element/shutdown_file_system.h"
-#include "engine/replivo.h"
+#include "presenter/replivo.h"
 
 // How the engine is shared between the threads.
 //
@@ -46,6 +48,13 @@
 
 namespace replivo {
 namespace {
+
+// Whether the folder that `path` goes in is there; a single name lies in the
+// current folder, which is.
+bool ParentExists(fs::FileSystem& disk, const std::string& path) {
+  const std::string parent(fs::ContainingFolder(path));
+  return parent.empty() || disk.FolderExists(parent);
+}
 
 // The engines that references on this thread's stack keep alive, one entry
 // per reference, so that a thread waiting for the other holders to let go can
@@ -104,6 +113,17 @@ struct THIReplivo::State {
   bool preparing = false;  // doStart before its engine is published
   bool called_off = false;  // doStop came while preparing
 
+  // What the current engine's run has copied and reported: written on
+  // doStart's thread, read by DestCount on any. Reset before an engine is
+  // published, while no reader can reach one.
+  std::atomic<std::int64_t> copied_files{0};
+  std::atomic<std::int64_t> added_files{0};  // new files, no updates
+  std::atomic<std::int64_t> copied_bytes{0};
+  std::atomic<std::int64_t> error_lines{0};
+  // How the run ended when it was not stopped; a run that stops itself at
+  // a destination-wide failure sets kEndedEarly here.
+  std::atomic<RunOutcome::Kind> unstopped_end{RunOutcome::Kind::kDone};
+
   // Written and read by doStart only.
   std::string source_path;
   std::string dest_path;
@@ -127,6 +147,7 @@ THIReplivo::~THIReplivo() {
     engine->OnStart.Clear();
     engine->OnEnd.Clear();
     engine->OnFlush.Clear();
+    engine->OnCopied.Clear();
   }
   delete state_;
 }
@@ -150,7 +171,20 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     std::lock_guard lock(s.slot_mutex);
     s.preparing = false;
   };
-  if (called_off()) return end_preparing();
+  const auto fire_outcome = [&](RunOutcome::Kind kind) {
+    RunOutcome outcome;
+    outcome.kind = kind;
+    outcome.files = s.copied_files.load();
+    outcome.bytes = s.copied_bytes.load();
+    outcome.errors = s.error_lines.load();
+    FireString(onOutcome, OutcomeText(outcome));
+  };
+  // Called off before its pass: nothing of this run was copied.
+  const auto end_called_off = [&] {
+    end_preparing();
+    FireString(onOutcome, OutcomeText({RunOutcome::Kind::kStopped}));
+  };
+  if (called_off()) return end_called_off();
 
   std::shared_ptr<TReplivo> previous;
   {
@@ -163,14 +197,20 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   if (s.source_path.empty() || !s.disk.FolderExists(s.source_path)) {
     end_preparing();
     FireString(onError, "No folder " + s.source_path);
+    FireString(onOutcome, std::string());
     return;
   }
   s.dest_path = ReadText(DestLink, Dest, data);
   // An empty destination names no folder; taken as it is, it would stand
   // for the root of the file system.
-  if (s.dest_path.empty()) {
+  // Of a missing destination only its last folder is made: one whose parent
+  // is missing too most likely lies on a disk that is not there (a stick
+  // that is not mounted), and the run would fill the disk below its mount
+  // point instead.
+  if (s.dest_path.empty() || (!s.disk.FolderExists(s.dest_path) && !ParentExists(s.disk, s.dest_path))) {
     end_preparing();
     FireString(onError, "No folder " + s.dest_path);
+    FireString(onOutcome, std::string());
     return;
   }
 
@@ -178,32 +218,58 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
   options.flush = true;  // the window always flushes
   auto engine = std::make_shared<TReplivo>(s.source_path, s.dest_path, s.disk, host::Current(), std::move(options));
   // Dropped with no event bound, so nothing of a called-off run is shown.
-  if (called_off()) return end_preparing();
+  if (called_off()) return end_called_off();
   engine->NameWidth = ReadInteger(NameWidthLink, NameWidth, data);
   engine->OnCopyProgress.Bind([this](std::int32_t value) { FireInteger(onFileProgress, value); });
   engine->OnProgress.Bind([this](std::int32_t value) { FireInteger(onProgress, value); });
   engine->OnFileNames.Bind([this](const std::string& text) { FireString(onFileNames, text); });
-  engine->OnError.Bind([this](const std::string& text) { FireString(onError, text); });
+  engine->OnError.Bind([this, &s](const std::string& text) {
+    // The empty line of an engine's end is no error.
+    if (!text.empty()) s.error_lines.fetch_add(1);
+    FireString(onError, text);
+  });
+  engine->OnCopied.Bind([&s](const std::string&, bool replaced, std::int64_t size) {
+    s.copied_files.fetch_add(1);
+    if (!replaced) s.added_files.fetch_add(1);
+    if (size > 0) s.copied_bytes.fetch_add(size);
+  });
   engine->OnStart.Bind([this] { FireInteger(onStart, 1); });
   engine->OnEnd.Bind([this] { FireInteger(onEnd, 0); });
   engine->OnFlush.Bind([this] { FireString(onFlush, FlushText); });
 
   bool shut_down;
+  bool called_off_last;
   {
     std::lock_guard lock(s.slot_mutex);
     s.preparing = false;
     // The last moment a doStop can still call the run off: the pass either
     // never starts or is the one that doStop stops.
-    if (s.called_off) return;
-    s.engine = engine;
-    s.running = true;
+    called_off_last = s.called_off;
+    if (!called_off_last) {
+      s.copied_files.store(0);
+      s.added_files.store(0);
+      s.copied_bytes.store(0);
+      s.error_lines.store(0);
+      s.unstopped_end.store(RunOutcome::Kind::kDone);
+      s.engine = engine;
+      s.running = true;
+    }
     shut_down = s.shut_down;
+  }
+  if (called_off_last) {
+    engine.reset();  // its end's empty error line comes before the outcome
+    FireString(onOutcome, OutcomeText({RunOutcome::Kind::kStopped}));
+    return;
   }
   EngineHold run(std::move(engine));
   if (shut_down) run->Stop();
   run->Run();
-  std::lock_guard lock(s.slot_mutex);
-  s.running = false;
+  const bool stopped = run->Stopped.load();
+  {
+    std::lock_guard lock(s.slot_mutex);
+    s.running = false;
+  }
+  fire_outcome(stopped ? RunOutcome::Kind::kStopped : s.unstopped_end.load());
 }
 
 void THIReplivo::doStop(TData& /*data*/, std::uint16_t /*index*/) {
@@ -226,7 +292,7 @@ void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
 
 void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
   EngineHold engine(state_->Current());
-  if (engine) SetCount(data, engine->DestFileCount());
+  if (engine) SetCount(data, engine->DestFileCount() + static_cast<std::size_t>(state_->added_files.load()));
 }
 
 void THIReplivo::Shutdown() {

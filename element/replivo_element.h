@@ -1,10 +1,19 @@
 // THIReplivo (unit hiReplivo): the update engine as an element of a scheme.
 // Each doStart throws the previous engine away, reads the two folders, builds
 // a new engine and runs it to the end on the thread that fired doStart;
-// doStop asks the current engine to stop. A source that is no folder, or an
-// empty destination, is refused with "No folder " and the path, and no
-// engine is built. The engine's events leave through
-// the seven outputs; the scan's file counts are offered as two data outputs.
+// doStop asks the current engine to stop. A source that is no folder, an
+// empty destination, or a missing destination whose parent folder is missing
+// too (only the destination's last folder is ever made: a stick that is not
+// mounted), is refused with "No folder " and the path, and no engine is
+// built. The engine's events leave through seven outputs, onOutcome ends
+// each start; the scan's file counts are offered as two data outputs.
+//
+// Once a run has ended, after its last event, onOutcome says how it ended
+// (element/run_outcome.h): done or stopped, the files and bytes copied and
+// the error lines it gave; DestCount then includes the new files the run
+// copied. A run called off before its pass (below) ends with "stopped" and
+// nothing copied; a refused start fires an empty onOutcome, so that nothing
+// of an earlier run is left beside its "No folder " line.
 //
 // Every run flushes: after its last file (after a stop too) it waits until
 // what it copied is on the disk, and onFlush carries FlushText meanwhile,
@@ -14,9 +23,9 @@
 // input (linked to the thread element that fires doStart) as it begins and
 // once the scan is done, and a doStop while doStart prepares (reads the
 // folders, scans) ends the scan where it stands. Either way no pass starts,
-// nothing is written, no output fires for the run after the previous
-// engine's end, and the run's own engine is dropped unpublished. A doStop
-// during the pass stops the engine, as it always did.
+// nothing is written, no output but onOutcome fires for the run after the
+// previous engine's end, and the run's own engine is dropped unpublished. A
+// doStop during the pass stops the engine, as it always did.
 //
 // Threads: doStart runs on one thread (the worker); doStop, SourceCount,
 // DestCount and Shutdown may be called from any other thread at any time.
@@ -46,8 +55,8 @@ class THIReplivo {
   // Inputs.
   void doStart(TData& data, std::uint16_t index);
   void doStop(TData& data, std::uint16_t index);
-  // Data outputs: the engine's file counts; with no engine `data` is left as
-  // it is.
+  // Data outputs: the engine's file counts (the destination's with the new
+  // files its run has copied so far); with no engine `data` is left as it is.
   void SourceCount(TData& data, std::uint16_t index);
   void DestCount(TData& data, std::uint16_t index);
 
@@ -80,6 +89,9 @@ class THIReplivo {
   EventLink onEnd;
   // Fired on doStart's thread as the run's flush begins, with FlushText.
   EventLink onFlush;
+  // Fired on doStart's thread as its run ends, after every other output of
+  // the run, with the outcome's text (empty for a refused start).
+  EventLink onOutcome;
 
  private:
   friend struct THIReplivoTesting;  // element/replivo_element_testing.h

@@ -1,7 +1,5 @@
 #include "engine/case_fold.h"
 
-#include "platform/fs/file_system.h"
-
 namespace replivo {
 
 namespace {
@@ -103,14 +101,6 @@ void Encode(char32_t c, std::string& out) {
   }
 }
 
-std::uint64_t Fnv(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 }  // namespace
 
 char32_t FoldCodePoint(char32_t c) {
@@ -154,22 +144,28 @@ std::string Folded(std::string_view name) {
   return out;
 }
 
-std::uint64_t FoldedNameKey(std::string_view path) {
-  const std::string_view folder = fs::ParentPart(path);
-  std::uint64_t hash = Fnv(folder);
-  // Folded on the fly, a byte at a time for ASCII, so that the key of an
-  // ordinary name costs no allocation.
-  const std::string_view name = path.substr(folder.size());
-  std::string folded;
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    unsigned char byte = static_cast<unsigned char>(name[at]);
-    if (byte >= 0x80) {
-      AppendFolded(name.substr(at), folded);
-      return Fnv(folded, hash);
-    }
-    if (byte >= 'A' && byte <= 'Z') byte += 32;
+std::uint64_t FoldedNameKey(std::uint64_t folder, std::string_view name) {
+  // FNV-1a over the folded bytes, seeded with the folder.
+  std::uint64_t hash = 0xcbf29ce484222325ULL ^ (folder * 0x9e3779b97f4a7c15ULL);
+  const auto mix = [&hash](unsigned char byte) {
     hash ^= byte;
     hash *= 0x100000001b3ULL;
+  };
+  std::string code_point;  // at most four bytes: no allocation
+  for (std::size_t at = 0; at < name.size();) {
+    const unsigned char byte = static_cast<unsigned char>(name[at]);
+    std::size_t length = 1;
+    const char32_t c = byte < 0x80 ? byte : Decode(name, at, length);
+    if (c == static_cast<char32_t>(-1)) {
+      mix(byte);  // not UTF-8: kept as it is, as Folded does
+    } else if (c < 0x80) {
+      mix(static_cast<unsigned char>(FoldCodePoint(c)));
+    } else {
+      code_point.clear();
+      Encode(FoldCodePoint(c), code_point);
+      for (const char folded : code_point) mix(static_cast<unsigned char>(folded));
+    }
+    at += length;
   }
   return hash;
 }

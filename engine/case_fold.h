@@ -27,9 +27,10 @@ char32_t FoldCodePoint(char32_t c);
 void AppendFolded(std::string_view name, std::string& out);
 std::string Folded(std::string_view name);
 
-// A 64-bit key of a path's folder, as spelled, and its last name, folded:
-// two paths with one key are (but for a hash collision) in one folder under
-// names that fold together.
-std::uint64_t FoldedNameKey(std::string_view path);
+// A 64-bit key of `name` folded, within the folder that `folder` stands for
+// (a number the caller gives each folder): two names with one key under one
+// folder fold together, but for a hash collision. It is the key of
+// Folded(name), worked out without making it, so it allocates nothing.
+std::uint64_t FoldedNameKey(std::uint64_t folder, std::string_view name);
 
 }  // namespace replivo

@@ -48,7 +48,7 @@ namespace replivo {
 using UnreadFolder = std::pair<std::string, int>;
 
 struct SourceWalkRules {
-  // Leaves matching entries out (see TReplivo::Options::exclude); may be
+  // Leaves matching entries out (see UpdateOptions::exclude); may be
   // empty. Asked once for each entry below the root, right after its folder
   // was listed, from any of the walk's threads but never from two at once;
   // in no given order.

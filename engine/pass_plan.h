@@ -1,9 +1,9 @@
 // The scheduling of the update pass: which files are handled ahead of the
 // pass's turn, by which thread, and when the pass may take each file's
 // outcome. The pass itself (update_pass.cpp) only takes the files in order
-// and fires their events; what handling a file means is the pass's Handler,
-// and what the pass shows at a file's turn is made with the file's paths by
-// its Prepare, mostly on the worker that claimed the file.
+// and tells their facts; what handling a file means is the pass's Handler,
+// and what a presenter makes of a file ahead of its turn is made with the
+// file's paths by its Prepare, mostly on the worker that claimed the file.
 //
 // Workers claim runs of consecutive files of one folder, at most kRun long
 // and all within the window: no file at or past the turn + window is
@@ -11,25 +11,25 @@
 // A worker handles the files of its run in order. The pass takes file i at
 // its turn: with the file's outcome ready it gets it at once, with its copy
 // still running it relays the copy's progress reports as they come, and a
-// file left to it after a stop (abandoned, or not claimed) it handles on its
-// own thread. With no workers every file is handled at its turn, on the
-// pass's thread, which is the sequential pass.
+// file left to it it handles on its own thread, when every earlier file is
+// done. With no workers every file is left to it, which is the sequential
+// pass.
 //
-// Names that fold together: a file is handled only after every earlier file
-// of its folder whose name folds onto its own is done, so that what one of
-// them wrote is there for the next one to see, in walk order, whichever
-// thread handles which (see WrittenNames).
+// Names that fold together are handled in walk order, so that what one of
+// them wrote is there for the next one to see (see WrittenNames): a run is
+// handled in order, every file before the turn is done, and a file whose
+// name folds onto one of an earlier run still in flight is left to the pass.
 //
-// After the stop flag is set no worker starts another file; the plan's
-// destructor lets the copies in progress end (the pass's cancel flag ends
-// them at once) and joins the workers.
+// After the stop flag is set no worker starts another file, and the rest of
+// its run is left to the pass; the plan's destructor lets the copies in
+// progress end (the pass's cancel flag ends them at once) and joins the
+// workers.
 //
-// Threads: the constructor, Take and the destructor run on the pass's
+// Threads: the constructor, Turn, Take and the destructor run on the pass's
 // thread; the handler runs on any of them, for one file at a time per thread.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,15 +48,15 @@ namespace replivo {
 struct PassFile {
   std::size_t index = 0;  // in the pass's list
   std::string source, destination;
-  // What the pass shows at the file's turn (the from/to text), made with the
-  // paths by the plan's Prepare; empty when there is none.
-  std::string names;
+  // What a presenter makes of the file for its turn (the window's from/to
+  // text), made with the paths by the plan's Prepare; empty when there is none.
+  std::string prepared;
   // The handler's findings.
   bool copy = false;      // the newer-than rule wants it copied
   bool replaced = false;  // a destination file was there before
   bool copied = false;    // copied (in a dry run: would be copied)
   std::int64_t size = -1;
-  int error = 0;  // for the error line; 0: none
+  int error = 0;  // the failure's code; 0: none
 };
 
 class PassPlan {
@@ -78,10 +78,10 @@ class PassPlan {
   // thread. Progress reports of the copy go to `progress`.
   using Handler = std::function<void(PassFile& file, int thread, const fs::CopyProgress& progress)>;
   using Relay = std::function<void(std::int64_t total, std::int64_t copied)>;
-  // Makes what the pass shows at the file's turn, once its paths are set, on
-  // the thread that set them and before the pass can see them: mostly a
-  // worker, a run at a time, so that the pass's own thread has only to fire
-  // it. `thread` as for the Handler.
+  // Makes the file's `prepared`, once its paths are set, on the thread that
+  // set them and before the pass can see them: mostly a worker, a run at a
+  // time, so that the pass's own thread has only to hand it on. `thread` as
+  // for the Handler.
   using Prepare = std::function<void(PassFile& file, int thread)>;
   // Runs on each worker as it ends (and never on the pass's thread), for
   // what the handler or Prepare keep for that thread and must let go there.
@@ -89,7 +89,8 @@ class PassPlan {
 
   // `files` holds the source paths below `source_prefix`, whose destination
   // paths lie below `dest_prefix` (both end in the separator). Starts
-  // `workers` threads. `prepare` and `thread_end` may be empty.
+  // `workers` threads, which claim nothing before the first turn. `prepare`
+  // and `thread_end` may be empty.
   PassPlan(const PathList& files, std::string source_prefix, std::string dest_prefix, int workers,
            Handler handler, Prepare prepare, ThreadEnd thread_end, const std::atomic<bool>& stopped);
   ~PassPlan();
@@ -108,108 +109,118 @@ class PassPlan {
   const PassFile& Take(std::size_t index, const Relay& relay);
 
  private:
-  // The hand-over between the threads costs no lock in the common case: a
-  // worker publishes each file's end in its slot's state, and the pass
-  // reads it there. Only sleeping and waking go through mutex_; each side
-  // announces that it sleeps (pass_waiting_, workers_waiting_,
-  // waiting_for_earlier_) before it tests its condition, and the other side
-  // changes what the condition reads before it looks at the announcement,
-  // both sequentially consistent, so no wake-up is lost.
-  enum State : std::uint8_t { kFree, kClaimed, kDone, kAbandoned };
+  // The hand-over costs no lock: a worker publishes each file's progress in
+  // its slot's state, and the pass reads it there. Each side that sleeps
+  // waits on one atomic (atomic_wait.h): the pass on pass_waits_for_, which
+  // it sets to what it waits for before it looks, and which a worker, once
+  // it has changed what the pass looks at, turns to kWoken; the workers on
+  // room_, which the pass rings when the window has room. Sequentially
+  // consistent, so no wake-up is lost.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // What the pass waits for besides a file's end (pass_waits_for_).
+  static constexpr std::size_t kNotWaiting = kNone, kWoken = kNone - 1, kClaim = kNone - 2;
+  static constexpr std::size_t kAnything = kNone - 3;  // for WakePass: whatever the pass waits for
+  // The pass waits for the rest of the run at its turn, at most this many
+  // files, rather than for each file: one wake-up for many files.
+  static constexpr std::size_t kBatch = kRun;
+  // The pass rings for a worker only once this much room is free ahead (or
+  // all that is left): a worker woken claims and rings for the next itself,
+  // so the pass pays one wake-up for many runs instead of one for each.
+  static constexpr std::size_t kWakeRoom = kWindow / 4;
+  enum State : std::uint8_t {
+    kClaimed,    // by a worker, its paths not yet set
+    kReady,      // by a worker, its paths set and prepared
+    kDone,       // handled by a worker
+    kAbandoned,  // by a worker, after a stop: left to the pass
+    kForPass,    // left to the pass
+  };
   struct Report {
     std::int64_t total, copied;
   };
   struct Slot {
     PassFile file;
-    std::atomic<std::uint8_t> state{kFree};
-    // The file's paths are set: written by whoever claimed the file, after
-    // the claim and outside the mutex.
-    std::atomic<bool> paths_ready{false};
+    std::atomic<std::uint8_t> state{kClaimed};
     // Written under mutex_ by Claim, before next_ moves past the slot.
-    std::size_t index = 0;
-    std::size_t run_end = 0;    // one past the last file of the run this file was claimed in
-    std::size_t after = kNone;  // an earlier file whose name folds onto this one's, in flight
-    bool by_pass = false;       // claimed by the pass at its turn; the pass's alone
+    std::size_t run_begin = 0, run_end = 0;  // the run this file was claimed in
+    bool keyed = false;                      // its run's fold keys are in folds_
     // The copy's reports; the worker adds, the pass takes.
     std::mutex reports_mutex;
     std::vector<Report> reports;
-    std::size_t relayed = 0;        // reports already handed to the pass's relay
     // reports.size(), stored after each report is added: the pass looks
     // here without the lock and takes it only when there are new ones.
     std::atomic<std::size_t> reported{0};
-    std::atomic<bool> live{false};  // reports of a copy still running wait to be relayed
+    std::size_t relayed = 0;  // reports already handed to the pass's relay
   };
-  // The last claimed file of a fold key (kNone: an empty entry).
-  struct FoldEntry {
-    std::uint64_t key = 0;
-    std::size_t index = kNone;
+  // The last claimed file of each fold key, of the runs that meet another
+  // run of their folder in flight: open addressing, rebuilt without the
+  // files before the turn when half full.
+  class FoldTable {
+   public:
+    // The file last recorded under `key` (kNone: none), and `index` recorded.
+    std::size_t Exchange(std::uint64_t key, std::size_t index, std::size_t turn);
+
+   private:
+    struct Entry {
+      std::uint64_t key = 0;
+      std::size_t index = kNone;
+    };
+    std::vector<Entry> entries_;
+    std::size_t used_ = 0;
   };
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  // The pass waits for the rest of the run at its turn, at most this many
-  // files, rather than for each file: one wake-up for many files.
-  static constexpr std::size_t kBatch = kRun;
-  // The pass wakes a waiting worker only once this much room is free ahead
-  // (or all that is left): a worker woken claims and wakes the next itself,
-  // so the pass pays one wake-up for many runs instead of one for each.
-  static constexpr std::size_t kWakeRoom = kWindow / 4;
 
   Slot& SlotOf(std::size_t index) { return slots_[index % kWindow]; }
-  bool Finished(std::size_t index) {
-    if (index < turn_.load()) return true;
-    Slot& slot = SlotOf(index);
-    const std::uint8_t state = slot.state.load();
-    return slot.index == index && (state == kDone || state == kAbandoned);
-  }
-  // Claims the files from next_ on: one run of one folder, at most `most`
-  // files, all within the window. Under mutex_. Returns the end of the run.
-  std::size_t Claim(std::size_t most);
-  // Sets the paths of the claimed files [begin, end), all of one folder,
-  // and prepares them unless told not to; by the thread that claimed them
-  // (`thread`), without the mutex.
-  void FillPaths(std::size_t begin, std::size_t end, int thread, bool prepare = true);
-  // The file claimed last whose name folds onto `key`, when it is still in
-  // flight, and `index` recorded as the last; under mutex_.
-  std::size_t FoldAfter(std::uint64_t key, std::size_t index);
   bool MayClaim() const;
-  // Whether the pass, waiting at file `index`, has something to do; under mutex_.
-  bool PassMayGo(std::size_t index);
-  // Until the earlier file whose name folds onto the slot's is done.
-  void WaitForEarlier(const Slot& slot);
-  // Publishes the slot's end and wakes whoever waits for it.
-  void Finish(Slot& slot, State state);
+  // Claims the files from next_ on for a worker: one run of one folder, at
+  // most `most` files, all within the window, that ends before a file it
+  // leaves to the pass. Under mutex_. Returns the end of the run.
+  std::size_t Claim(std::size_t most);
+  // Claims file `index`, at the claims' front, for the pass; under mutex_.
+  void ClaimForPass(std::size_t index);
+  // Records the fold keys of the files of [begin, end) from the turn on.
+  void KeyRun(std::size_t begin, std::size_t end, std::size_t turn);
+  // Sets the paths of the claimed files [begin, end), all of one folder,
+  // and prepares them when told to; a worker's are then ready to show.
+  void FillPaths(std::size_t begin, std::size_t end, int thread, bool prepare);
+  // Until the pass has something to do at file `index`.
+  void WaitAt(std::size_t index);
+  bool PassMayGo(std::size_t index, std::size_t waits_for);
+  // Wakes the pass when it waits for `what` (a file's end, kClaim, kAnything).
+  void WakePass(std::size_t what);
+  void RingForRoom();
   // Hands the reports not yet relayed to `relay`.
   void RelayReports(Slot& slot, const Relay& relay);
   void Work(int thread);
-  void WorkUntilTheEnd(int thread);
+  void HandleRun(std::size_t begin, std::size_t end, int thread);
 
   const PathList& files_;
   const std::string source_prefix_, dest_prefix_;
   const std::size_t count_;
+  const int workers_count_;
   const Handler handler_;
   const Prepare prepare_;
   const ThreadEnd thread_end_;
   const std::atomic<bool>& stopped_;
   std::unique_ptr<Slot[]> slots_;
 
-  std::mutex mutex_;
-  std::condition_variable pass_wakes_;
-  std::condition_variable workers_wake_;   // room in the window, or the end
-  std::condition_variable earlier_done_;   // a file others wait for is done
-  std::atomic<std::size_t> turn_{0};       // the file the pass takes next
-  std::atomic<bool> begun_{false};         // the pass has come to its first file
-  std::atomic<std::size_t> next_{0};       // the first file not claimed; moved under mutex_
-  std::atomic<bool> pass_waiting_{false};
-  std::atomic<std::size_t> pass_target_{kNone};  // the file whose end wakes the waiting pass
-  std::atomic<int> workers_waiting_{0};
-  std::atomic<int> waiting_for_earlier_{0};
+  std::atomic<std::size_t> turn_{kNone};  // the file the pass takes next; kNone before the first
+  std::atomic<std::size_t> next_{0};  // the first file not claimed; moved under mutex_
+  // The last file of the batch whose end wakes the pass, kClaim, kWoken or
+  // kNotWaiting.
+  std::atomic<std::size_t> pass_waits_for_{kNotWaiting};
+  std::atomic<std::uint32_t> room_{0};  // rung for the workers: room in the window, or the end
   std::atomic<bool> quit_{false};
-  std::size_t woken_at_ = kNone;  // next_ when the pass last woke a worker; the pass's alone
-  // Fold keys of the files claimed lately, open addressing: entries of
-  // files before the turn are dropped when the table is half full.
-  std::vector<FoldEntry> fold_table_;
-  std::size_t fold_used_ = 0;
-  std::string folded_;  // scratch of FoldAfter's callers, under mutex_
-  PassFile turn_file_;  // the paths of a file at its turn that no one has claimed yet
+  std::size_t woken_at_ = kNone;  // next_ when the pass last rang room_; the pass's alone
+
+  std::mutex mutex_;  // the claims
+  // Under mutex_: the last file claimed of each folder of the list, and the
+  // fold keys of the runs that met another run of their folder in flight.
+  std::vector<std::size_t> last_claimed_;
+  FoldTable folds_;
+
+  // The pass's alone: the paths of a file at its turn that no one has set
+  // yet, and whether Turn showed the slot's paths instead.
+  PassFile turn_file_;
+  bool turn_in_slot_ = false;
   std::vector<std::thread> workers_;
 };
 

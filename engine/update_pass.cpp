@@ -1,21 +1,18 @@
-// The update pass of TReplivo: for each source file in walk order, its
-// progress, its from/to text, its outcome and its error line; then, for a
-// pass that flushes, the flush. Which thread handles which file, and how far
-// ahead, is the plan's business (pass_plan.h); what handling a file means is
-// HandleFile's.
+// The update pass of UpdateCore: for each source file in walk order, its
+// facts (update_facts.h); then, for a pass that flushes, the flush. Which
+// thread handles which file, and how far ahead, is the plan's business
+// (pass_plan.h); what handling a file means is HandleFile's.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "engine/copy_percent.h"
 #include "engine/file_stamp.h"
 #include "engine/pass_plan.h"
-#include "engine/pass_texts.h"
-#include "engine/replivo.h"
-#include "engine/shorten_path.h"
+#include "engine/update_core.h"
 #include "engine/written_names.h"
 
 namespace replivo {
@@ -52,54 +49,22 @@ bool ListsExactly(fs::FileSystem& disk, const std::string& folder, std::string_v
   return false;
 }
 
-// The from/to text of each file, made by whichever thread of the pass sets
-// the file's paths, with a measurer of that thread's own: each measurer is
-// made and let go on its thread, the first time it is needed and as the
-// thread ends. Each line, its prefix and its shortened path, fits `width`.
-class FileNamesTexts {
- public:
-  FileNamesTexts(host::Host& host, int width, std::size_t threads) : host_(host), width_(width), threads_(threads) {}
+// The fact of `file`, as far as its paths tell it.
+FileFact FactOf(std::size_t index, const PassFile& file, std::size_t relative_at) {
+  return FileFact{index, file.source, file.destination, std::string_view(file.source).substr(relative_at),
+                  file.prepared};
+}
 
-  void Make(PassFile& file, int thread) {
-    Texts& texts = threads_[static_cast<std::size_t>(thread)];
-    if (!texts.source) {
-      texts.measurer = host_.CreateMeasurer();
-      texts.source.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kFromPrefix));
-      texts.destination.emplace(texts.measurer.get(), PathWidth(texts.measurer.get(), kToPrefix));
-    }
-    FromToText(texts.source->Shorten(file.source), texts.destination->Shorten(file.destination), file.names);
-  }
-
-  void End(int thread) {
-    Texts& texts = threads_[static_cast<std::size_t>(thread)];
-    texts.source.reset();
-    texts.destination.reset();
-    texts.measurer.reset();
-  }
-
- private:
-  struct Texts {
-    std::unique_ptr<host::TextMeasurer> measurer;
-    std::optional<PathShortener> source, destination;
-  };
-  // What a path may take. In pixels (a window's label) the width is the
-  // line's: the path gets what `prefix` leaves, less a pixel, since each
-  // part's width is rounded to the pixel and a line may be a pixel wider
-  // than their sum. In characters (no measuring context: the command's
-  // --name-width) it is each path's own.
-  int PathWidth(host::TextMeasurer* measurer, std::string_view prefix) const {
-    if (measurer == nullptr) return width_;
-    return width_ - TextWidth(measurer, prefix) - 1;
-  }
-
-  host::Host& host_;
-  const int width_;
-  std::vector<Texts> threads_;
-};
+Decision DecisionOf(const PassFile& file) {
+  // A destination file that is not replaced was as new or newer; one of
+  // another spelling in the way failed the file before the decision.
+  if (file.replaced) return file.copy || file.error != 0 ? Decision::kUpdate : Decision::kNotNewer;
+  return Decision::kNew;
+}
 
 }  // namespace
 
-int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
+int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread) {
   if (!dest_folder_) return dest_folder_error_;
   // Below the root, without a trailing separator; the root itself exists.
   const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination).substr(dest_prefix_size_));
@@ -137,7 +102,7 @@ int TReplivo::MakeFolderOf(const std::string& destination, PassThread& thread) {
   return 0;
 }
 
-fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
+fs::Look UpdateCore::LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name) {
   const std::string_view parent = fs::ParentPart(path);
   if (parent.empty()) {
     // No folder to hold open; none of an earlier file stays in use.
@@ -157,7 +122,7 @@ fs::Look TReplivo::LookInFolder(const std::string& path, PassThread::LookFolder&
   return fs_.InfoAt(*folder.open, name);
 }
 
-fs::Look TReplivo::LookInDestination(const std::string& path, PassThread& thread) {
+fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thread) {
   PassThread::LookFolder& folder = thread.destination;
   const std::string_view parent = fs::ParentPart(path);
   if (!folder.tried || parent != folder.path) {
@@ -178,7 +143,7 @@ fs::Look TReplivo::LookInDestination(const std::string& path, PassThread& thread
   return fs::Look::Failed(folder.error);
 }
 
-void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
+void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                           WrittenNames& written) {
   // One look at the destination serves both the folder test and the
   // decision: where the destination path exists, its folder does too, so
@@ -270,9 +235,10 @@ void TReplivo::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProg
   }
 }
 
-void TReplivo::UpdatePass() {
+void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
-  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  // As the constructor: its own folder only, and nothing for an empty path.
+  if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
   dest_folder_error_ = 0;
@@ -286,73 +252,90 @@ void TReplivo::UpdatePass() {
   copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
-  std::int64_t last_progress = -1;  // none fired yet in this pass
   const int workers = PassWorkers(PassThreads, count);
   std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
   WrittenNames written(source_files_);
-  FileNamesTexts names(host_, NameWidth, threads.size());
+  const std::string source_prefix = fs::WithTrailingSeparator(source_root_);
+  // The copies that succeeded, counted by the thread that made them (so
+  // that those a stop leaves untold count too), each on a line of its own.
+  struct alignas(64) Tally {
+    std::uint64_t copied = 0, bytes = 0;
+  };
+  std::vector<Tally> tallies(threads.size());
   PassPlan::Prepare prepare;
   PassPlan::ThreadEnd thread_end;
-  const bool show_names = OnFileNames.Assigned();
-  if (show_names) {
-    prepare = [&names](PassFile& file, int thread) { names.Make(file, thread); };
-    thread_end = [&names](int thread) { names.End(thread); };
+  if (preparer) {
+    preparer->Begin(static_cast<int>(threads.size()));
+    prepare = [preparer](PassFile& file, int thread) {
+      preparer->Prepare(file.source, file.destination, file.prepared, thread);
+    };
+    thread_end = [preparer](int thread) { preparer->End(thread); };
   }
   {
     PassPlan plan(
-        source_files_, fs::WithTrailingSeparator(source_root_), fs::WithTrailingSeparator(dest_root_), workers,
+        source_files_, source_prefix, fs::WithTrailingSeparator(dest_root_), workers,
         [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
           HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
+          if (file.copied) {
+            Tally& tally = tallies[static_cast<std::size_t>(thread)];
+            ++tally.copied;
+            tally.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
+          }
         },
         std::move(prepare), std::move(thread_end), Stopped);
-    const PassPlan::Relay relay = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
+
+    // The file at its turn and its copy's last report, for the relay.
+    const PassFile* turn = nullptr;
+    std::size_t index = 0;
+    std::int64_t bytes_total = -1, bytes_copied = 0;
+    const PassPlan::Relay relay = [&](std::int64_t total, std::int64_t so_far) {
+      bytes_total = total;
+      bytes_copied = so_far;
+      FileFact fact = FactOf(index, *turn, source_prefix.size());
+      fact.bytes_total = total;
+      fact.bytes_copied = so_far;
+      facts.FileProgress(fact);
+    };
 
     for (std::size_t i = 0; i < count; ++i) {
       if (Stopped.load()) break;
-      const PassFile& turn = plan.Turn(i);
-      if (OnProgress.Assigned()) {
-        // Per cent of the files started; 64-bit, so i * 100 cannot overflow.
-        const std::int64_t progress = static_cast<std::int64_t>(i) * 100 / static_cast<std::int64_t>(count);
-        if (progress != last_progress) {
-          last_progress = progress;
-          OnProgress.Fire(static_cast<std::int32_t>(progress));
-        }
-      }
-      if (show_names) OnFileNames.Fire(turn.names);
+      turn = &plan.Turn(i);
+      index = i;
+      bytes_total = -1;
+      bytes_copied = 0;
+      facts.FileStarted(FactOf(i, *turn, source_prefix.size()));
       const PassFile& file = plan.Take(i, relay);
-      // A failed update of an older copy is reported like any failed copy:
-      // a silent failure would leave a stale backup that looks current.
-      if (file.error != 0) {
-        ReportError(file.error, file.source);
-      } else if (file.copied && OnCopied.Assigned()) {
-        OnCopied.Fire(file.source, file.replaced, file.size);
-      }
+      FileFact fact = FactOf(i, *turn, source_prefix.size());
+      fact.bytes_total = bytes_total;
+      fact.bytes_copied = bytes_copied;
+      fact.decision = DecisionOf(file);
+      fact.size = file.size;
+      fact.copied = file.copied;
+      fact.error = file.error;
+      ++totals_.finished;
+      // A failed update of an older copy is told like any failed copy: a
+      // silent failure would leave a stale backup that looks current.
+      if (file.error != 0) ++totals_.failed;
+      facts.FileFinished(fact);
     }
-  }  // the workers are gone before the end events
+  }  // the workers are gone before the end
   dest_folder_.reset();
 
   write_back_ = nullptr;
   if (flush && copied_any_.load()) {
-    if (OnFlush.Assigned()) OnFlush.Fire();
+    facts.FlushStarted();
     // Without a write-back nothing was handed to the device: the data may
     // not be there, and the root's error says why.
-    const int error = write_back ? fs_.Flush(*write_back) : write_back_error;
-    if (error != 0) ReportError(error, dest_root_);
+    totals_.flush_error = write_back ? fs_.Flush(*write_back) : write_back_error;
+    facts.FlushFinished(totals_.flush_error);
   }
   write_back.reset();
-  names.End(0);
-  if (OnEnd.Assigned()) OnEnd.Fire();
-  if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());
-  if (OnProgress.Assigned()) OnProgress.Fire(0);
-}
-
-void TReplivo::CopyProgress(std::int64_t total, std::int64_t copied) {
-  if (OnCopyProgress.Assigned() && copied > 0 && total > 0) {
-    const std::int32_t percent = CopyPercent(total, copied);
-    OnCopyProgress.Fire(percent);
-    if (percent == 100) OnCopyProgress.Fire(0);
+  if (preparer) preparer->End(0);
+  for (const Tally& tally : tallies) {
+    totals_.copied += tally.copied;
+    totals_.copied_bytes += tally.bytes;
   }
-  if (host_.ApplicationExists()) host_.ProcessPendingMessages();
+  facts.RunFinished(totals_);
 }
 
 }  // namespace replivo

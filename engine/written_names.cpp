@@ -1,12 +1,25 @@
 #include "engine/written_names.h"
 
+#include <functional>
+#include <string_view>
+
 #include "engine/case_fold.h"
 #include "platform/fs/file_system.h"
 
 namespace replivo {
 
+namespace {
+
+// Keyed by the folder as spelled and the name folded.
+std::uint64_t KeyOf(std::string_view source) {
+  const std::string_view folder = fs::ParentPart(source);
+  return FoldedNameKey(std::hash<std::string_view>{}(folder), source.substr(folder.size()));
+}
+
+}  // namespace
+
 void WrittenNames::Add(std::size_t index, const std::string& source) {
-  const std::uint64_t key = FoldedNameKey(source);
+  const std::uint64_t key = KeyOf(source);
   std::lock_guard lock(mutex_);
   written_.emplace(key, index);
   any_.store(true, std::memory_order_relaxed);
@@ -15,7 +28,7 @@ void WrittenNames::Add(std::size_t index, const std::string& source) {
 bool WrittenNames::OtherSpelling(const std::string& source) {
   // Nothing written yet: the look of every file of an up-to-date tree.
   if (!any_.load(std::memory_order_relaxed)) return false;
-  const std::uint64_t key = FoldedNameKey(source);
+  const std::uint64_t key = KeyOf(source);
   const std::string_view folder = fs::ParentPart(source);
   const std::string_view name = std::string_view(source).substr(folder.size());
   std::lock_guard lock(mutex_);

@@ -81,6 +81,7 @@ TEST_F(FromToLabelThreading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelOnOneL
     files += 2;
   }
   const std::string source = folder_.Path("src");
+  folder_.MakeFolder("Приёмник ШШШШШШ");  // the run makes the destination's last folder only
   const std::string dest = folder_.Path("Приёмник ШШШШШШ/WWWWWWWWWWWW");
   WriteSettings("[path]\nsourse=" + source + "\ndest=" + dest + "\n");
 

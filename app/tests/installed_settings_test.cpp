@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "app/tests/scheme_fixture.h"
+#include "platform/profile/tests/foreign_folder.h"
 #include "platform/profile/tests/read_only_mount.h"
 #include "platform/profile/tests/user_folders.h"
 
@@ -95,6 +96,30 @@ TEST_F(InstalledSettings, AFolderThatTurnsReadOnlyKeepsItsFileAndAFailedSaveIsRe
   EXPECT_EQ(said, "replivo: cannot save the settings in " + SettingsPath() + ": " + std::strerror(EROFS) + "\n");
   EXPECT_EQ(Settings(), Saved(photos_, backup_));
   EXPECT_TRUE(user.Home().Names().empty()) << "the settings do not move on their own";
+}
+
+// Started by root from a folder that root does not own (as an installed
+// program's folder is for every other user): the window neither opens on a
+// Setings.ini that lies beside the program nor writes one there; its
+// folders live in the per-user file, root's own.
+TEST_F(InstalledSettings, RunFromAFolderOfAnotherUserTheFileBesideTheProgramIsLeftAlone) {
+  UserFolders user;
+  WriteSettings(Saved(music_, music_));
+  ForeignFolder foreign(program_folder_);
+  if (foreign.Error() != 0) GTEST_SKIP() << foreign.SkipReason();
+
+  TClassMainForm_5A05D00& first = BuildAndStart();
+  EXPECT_EQ(first.SourceEdit->EditText(), "") << "opened on another user's folders";
+  Pick(*first.SourceEdit, photos_);
+  Pick(*first.DestEdit, backup_);
+  std::string said;
+  ASSERT_TRUE(Close(said));
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(ReadBytes(user.SettingsFile()), Saved(photos_, backup_));
+  EXPECT_EQ(Settings(), Saved(music_, music_));
+
+  TClassMainForm_5A05D00& later = Restart();
+  EXPECT_EQ(later.SourceEdit->EditText(), photos_);
 }
 
 }  // namespace

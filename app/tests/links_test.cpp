@@ -1,4 +1,4 @@
-// The scheme's links: each of the 45 with its index, the points that stay
+// The scheme's links: each of the 46 with its index, the points that stay
 // unlinked, and links that are bound but inert until the window starts.
 #include <string>
 #include <vector>
@@ -73,6 +73,7 @@ TEST_F(LinksTest, EveryLinkIsBoundToItsTargetWithItsIndex) {
       {43, s.SourceBrowser->StartDirLink, Target<&THIEditEx::CurrentText>(s.SourceEdit, 0)},
       {44, s.DestBrowser->StartDirLink, Target<&THIEditEx::CurrentText>(s.DestEdit, 0)},
       {45, s.Updater->onFlush, Target<&THILabel::doText>(s.FileNamesLabel, 0)},
+      {46, s.Updater->onOutcome, Target<&THILabel::doText>(s.FileNamesLabel, 0)},
   };
   for (const ExpectedLink& link : links) {
     SCOPED_TRACE("link " + std::to_string(link.number));

@@ -1,6 +1,6 @@
 // The window at work, with real folders: picking folders, "Copy" after its
-// delay, a run's bars, texts and error lines, "Cancel", and closing the
-// window at each moment of a run.
+// delay, a run's bars, texts and error lines, how it ended, "Cancel", and
+// closing the window at each moment of a run.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,6 +78,8 @@ class WindowRun : public SchemeTest {
   static std::string CountsText(int source, int dest) {
     return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
   }
+  // What the from/to label says once a run has ended.
+  static std::string Done(const std::string& copied) { return "Готово, без ошибок\r\nСкопировано: " + copied; }
   static std::string ErrorLine(int code, const std::string& path) {
     return "Error code number: " + std::to_string(code) + "  " + path;
   }
@@ -214,7 +218,9 @@ TEST_F(FolderPicking, CancelBeforeAnyRunDoesNothing) {
 // The suites below run updates on the worker thread.
 using WindowRunThreading = WindowRun;
 
-TEST_F(WindowRunThreading, ARunOverASmallTreeShowsCountsAndEndsWithEmptyBarsAndLabel) {
+// The fault users met: "Приёмник 0 файлов" after every file was copied,
+// and nothing saying how the run ended.
+TEST_F(WindowRunThreading, ARunOverASmallTreeShowsTheTrueCountsAndSaysHowItEnded) {
   folder_.Write("src/new.txt", "new");
   folder_.Write("src/sub/deep.txt", "deep");
   folder_.Write("src/same.txt", "fresh");
@@ -230,9 +236,10 @@ TEST_F(WindowRunThreading, ARunOverASmallTreeShowsCountsAndEndsWithEmptyBarsAndL
   EXPECT_TRUE(s.Worker->Running()) << "the click starts the worker";
   ASSERT_TRUE(WaitForRunToEnd());
 
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 2));
+  // Two there before, two new ones (the update adds none).
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 4));
   EXPECT_EQ(s.TotalProgress->Position(), 0);
-  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 12 Б"));
   EXPECT_EQ(s.ErrorMemo->Text(), "");
   EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
   EXPECT_EQ(folder_.Entries("dst"),
@@ -272,6 +279,7 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   for (const std::string& source : walk_order) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
   EXPECT_EQ(s.ErrorMemo->Text(), expected);
   EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.FileNamesLabel->Text(), "Готово, 3 ошибки\r\nСкопировано: 0 файлов");
   EXPECT_TRUE(folder_.Entries("dst").empty());
 }
 
@@ -313,7 +321,7 @@ TEST_F(WindowRunThreading, TypedFoldersAreTheOnesCopiedAndSaved) {
   EXPECT_EQ(s.ErrorMemo->Text(), "");
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
   EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
   EXPECT_EQ(s.SourceEdit->EditText(), typed_source);
   EXPECT_EQ(s.DestEdit->EditText(), typed_dest);
 
@@ -339,6 +347,22 @@ TEST_F(WindowRunThreading, ATypedSourceThatIsNoFolderIsRefusedWithItsText) {
   }
   ASSERT_TRUE(CloseWindow());
   EXPECT_EQ(Settings(), SavedFolders("", dest_));
+}
+
+// A remembered destination on a stick that is not mounted: only the
+// destination's last folder may be made, so the run is refused as a missing
+// source is, and nothing is made where the stick would be.
+TEST_F(WindowRunThreading, ADestinationWhoseParentIsMissingIsRefusedAndNothingIsMade) {
+  folder_.Write("src/f.txt", "f");
+  folder_.MakeFolder("media");
+  const std::string unmounted = folder_.Path("media/stick/Photos");
+  RememberFolders(source_, unmounted);
+  TClassMainForm_5A05D00& s = BuildAndStart();
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + unmounted + "\r\n");
+  EXPECT_TRUE(folder_.Entries("media").empty());
+  ASSERT_TRUE(CloseWindow());
 }
 
 TEST_F(WindowRunThreading, CopyPressedTwiceWithinASecondStartsOneRun) {
@@ -389,6 +413,7 @@ TEST_F(WindowRunThreading, AfterARunTheNextOnePutsAnEmptyLineBelowItsErrors) {
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
   ASSERT_EQ(s.ErrorMemo->Text(), "");
+  ASSERT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 1 Б"));
 
   const std::string missing = folder_.Path("gone");
   dialog_.Answer(missing);
@@ -396,8 +421,10 @@ TEST_F(WindowRunThreading, AfterARunTheNextOnePutsAnEmptyLineBelowItsErrors) {
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + missing + "\r\n\r\n");
-  // The counts of the earlier run stay in the status bar.
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  // The counts of the earlier run stay in the status bar; its outcome goes,
+  // so that it is not read as the refused run's.
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.FileNamesLabel->Text(), "");
 }
 
 TEST_F(WindowRunThreading, CancelAfterARunOnlyRewritesTheStatusText) {
@@ -406,19 +433,63 @@ TEST_F(WindowRunThreading, CancelAfterARunOnlyRewritesTheStatusText) {
   TClassMainForm_5A05D00& s = BuildAndStart();
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
-  ASSERT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  ASSERT_EQ(s.StatusLine->Text(), CountsText(1, 1));
 
   TData other = TData::String("something else");
   s.StatusLine->doText(other, 0);
   variables::Set("Close", TData::Integer(7));
   Click(*s.CancelButton);
   QCoreApplication::processEvents();
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 1 Б")) << "no run was stopped";
   EXPECT_EQ(variables::Get("Close").kind, kDataInteger);
   EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
   EXPECT_EQ(s.ErrorMemo->Text(), "");
   EXPECT_FALSE(s.Worker->Running());
   EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"f.txt"}));
+}
+
+// The outcome stays until the next run shows its first file, and each of
+// its lines fits the label on one line in the label's own font.
+TEST_F(WindowRunThreading, TheOutcomeStaysUntilTheNextRunsFirstFileAndFitsTheLabel) {
+  folder_.Write("src/a.txt", "a");
+  RememberFolders(source_, dest_);
+  fs::test::GatedFileSystem disk;
+  TClassMainForm_5A05D00& s = StartOn(disk);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+  ASSERT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 1 Б"));
+
+  folder_.WriteLarge("src/big.bin", 12u << 20);
+  disk.CloseCopyGate();
+  disk.CloseScanGateAt(source_);
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitUntil([&] { return disk.AtScanGate(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 1 Б")) << "kept while the next run prepares";
+  disk.OpenScanGate();
+  ASSERT_TRUE(WaitUntil([&] { return disk.InCopy(); }));
+  ASSERT_TRUE(WaitUntil([&] { return s.FileNamesLabel->Text().rfind("From - ", 0) == 0; }))
+      << s.FileNamesLabel->Text();
+  disk.OpenCopyGate();
+  ASSERT_TRUE(WaitForRunToEnd());
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 12 МБ"));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(2, 2));
+
+  // The longest outcome a run can have in practice.
+  QLabel* label = LabelOf(*s.FileNamesLabel);
+  const std::string longest =
+      "Завершено досрочно, 1\u00A0234\u00A0567 ошибок\r\nСкопировано: 1\u00A0234\u00A0567 файлов, 999,9 ГБ";
+  TData text = TData::String(longest);
+  s.FileNamesLabel->doText(text, 0);
+  ASSERT_EQ(s.FileNamesLabel->Text(), longest);
+  const QFontMetrics metrics(label->font());
+  const QStringList lines = ui::qt::ToQt(longest).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2);
+  for (const QString& line : lines) {
+    EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+  }
+  EXPECT_LE(2 * metrics.lineSpacing(), label->contentsRect().height());
 }
 
 // A copy big enough to take more than one chunk, held after its first.
@@ -464,7 +535,8 @@ TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPart
   const std::string memo = s.ErrorMemo->Text();
   EXPECT_EQ(memo, ErrorLine(fs::kCancelledCode, source_ + "/big.bin") + "\r\n");
   EXPECT_EQ(s.TotalProgress->Position(), 0);
-  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.FileNamesLabel->Text(), "Остановлено, 1 ошибка\r\nСкопировано: 0 файлов");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
   // The cut-short copy's last per cent stays until a later copy reports.
   EXPECT_GT(s.FileProgress->Position(), 0);
   EXPECT_LT(s.FileProgress->Position(), 100);
@@ -502,7 +574,7 @@ TEST_F(WindowRunThreading, WhileTheCopiesAreFlushedTheLabelSaysSoAndCloseIsRefus
 
   disk.OpenFlushGate();
   ASSERT_TRUE(WaitForRunToEnd());
-  EXPECT_EQ(s.FileNamesLabel->Text(), "");
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("2 файла, 2 Б"));
   EXPECT_EQ(s.ErrorMemo->Text(), "");
   EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
   ASSERT_TRUE(CloseWindow());
@@ -590,13 +662,17 @@ TEST_F(CancelBeforeThePassThreading, CancelDuringTheDelayStartsNoRun) {
   EXPECT_EQ(s.StatusLine->Text(), "");
   if (disk_.SearchesOf(source_) == 0) {
     EXPECT_EQ(s.ErrorMemo->Text(), "from before") << "the run never reached its first step";
+    EXPECT_EQ(s.FileNamesLabel->Text(), "") << "no run began, so none ended";
+  } else {
+    EXPECT_EQ(s.FileNamesLabel->Text(), "Остановлено, без ошибок\r\nСкопировано: 0 файлов");
   }
 
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"a/", "a/deeper/", "a/deeper/two.txt", "a/one.txt",
                                                            "top.txt"}));
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 3));
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 3 Б"));
 }
 
 TEST_F(CancelBeforeThePassThreading, CancelDuringTheScanEndsItWhereItStandsAndStartsNoPass) {
@@ -614,12 +690,15 @@ TEST_F(CancelBeforeThePassThreading, CancelDuringTheScanEndsItWhereItStandsAndSt
   EXPECT_EQ(s.StatusLine->Text(), "");
   EXPECT_EQ(s.ErrorMemo->Text(), "") << "cleared when the delay ended, as for any run";
   EXPECT_EQ(s.TotalProgress->Position(), 0);
+  EXPECT_EQ(s.FileNamesLabel->Text(), "Остановлено, без ошибок\r\nСкопировано: 0 файлов");
 
+  // The next run's outcome replaces it.
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(disk_.Copies().size(), 3u);
   EXPECT_EQ(folder_.Read("dst/a/deeper/two.txt"), "2");
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 3));
+  EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 3 Б"));
   EXPECT_EQ(s.ErrorMemo->Text(), "");
 }
 

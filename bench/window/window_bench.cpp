@@ -73,7 +73,7 @@
 
 #include "app/entry.h"
 #include "app/main_form_scheme.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/host/host.h"
 #include "platform/links/data.h"
 #include "platform/links/variables.h"
@@ -444,7 +444,8 @@ int main(int argc, char** argv) {
   const std::string expected_status = "Источник " + std::to_string(source_count) + " файлов " +
                                       "Приёмник " + std::to_string(dest_count) + " файлов";
   if (ok && (s.StatusLine->Text() != expected_status || s.TotalProgress->Position() != 0 ||
-             (label_linked && !s.FileNamesLabel->Text().empty()) ||
+             // The label ends on the run's outcome.
+             (label_linked && !s.FileNamesLabel->Text().starts_with("Готово")) ||
              replivo::ToInteger(replivo::variables::Get("Close")) != 0)) {
     std::fprintf(stderr, "unexpected end state: status \"%s\", bar %d, label \"%s\"\n",
                  s.StatusLine->Text().c_str(), s.TotalProgress->Position(), s.FileNamesLabel->Text().c_str());

@@ -345,7 +345,7 @@ TEST_F(CommandTest, ADryRunListsWhatARunCopiesAndWritesNothing) {
 }
 
 TEST_F(CommandTest, ADryRunIntoAMissingDestinationMakesNoFolder) {
-  const Finished dry = RunCommand({"-n", src_, missing_ + "/deeper"});
+  const Finished dry = RunCommand({"-n", src_, missing_});
   EXPECT_EQ(dry.exit_code, 0) << dry.err;
   std::vector<std::string> listed = ListedFiles(dry.out);
   std::sort(listed.begin(), listed.end());
@@ -436,6 +436,15 @@ TEST_F(CommandTest, ADestinationThatCannotWorkIsOneLineAndExitTwoBeforeAnyFile) 
       {{"--events", "{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
       {{"-q", "{src}", "{file}"}, "replivo-update: " + file_ + ": Not a directory\n"},
       {{"{src}", too_long + "/below"}, "replivo-update: " + too_long + "/below: File name too long\n"},
+      // Only DEST itself is made: below a missing folder (a stick that is
+      // not mounted) the run is refused, and nothing is made on the disk
+      // that holds the mount point.
+      {{"{src}", missing_ + "/Photos"}, "replivo-update: No folder " + missing_ + "/ to make Photos in\n"},
+      {{"{src}", missing_ + "/deeper/Photos/"},
+       "replivo-update: No folder " + missing_ + "/deeper/ to make Photos in\n"},
+      {{"-n", "{src}", missing_ + "/Photos"}, "replivo-update: No folder " + missing_ + "/ to make Photos in\n"},
+      {{"--events", "{src}", missing_ + "/Photos"},
+       "replivo-update: No folder " + missing_ + "/ to make Photos in\n"},
   };
   for (const FailFastCase& c : cases) {
     std::vector<std::string> args = Args(c.args);
@@ -449,11 +458,12 @@ TEST_F(CommandTest, ADestinationThatCannotWorkIsOneLineAndExitTwoBeforeAnyFile) 
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(file_), "not a folder");
     EXPECT_FALSE(Exists(too_long));
+    EXPECT_FALSE(Exists(missing_));
   }
-  // A missing DEST, and missing folders above it, are made.
-  const Finished made = RunCommand({"-q", src_, tmp_ / "new/and/deeper"});
+  // A missing DEST whose parent is there is made.
+  const Finished made = RunCommand({"-q", src_, tmp_ / "new/"});
   EXPECT_EQ(made.exit_code, 0) << made.err;
-  EXPECT_EQ(ReadFile(tmp_ / "new/and/deeper/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(tmp_ / "new/a.txt"), "alpha");
 }
 
 TEST_F(CommandTest, ErrorLinesNameBothPathsAndTheSystemsMessage) {
@@ -537,10 +547,12 @@ TEST_F(UnprivilegedCommandTest, ErrorLinesForWhatTheUserMayNotDo) {
   EXPECT_EQ(ReadFile(dst_ + "/a.txt"), "alpha");
 
   // A destination the user may not make stops the command at once.
+  test::MakeFolders(tmp_ / "root's");
+  ASSERT_EQ(chmod((tmp_ / "root's").c_str(), 0755), 0);
   const Finished refused = RunUnprivileged({src_, tmp_ / "root's/dest"});
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "replivo-update: " + tmp_ / "root's/dest" + ": Permission denied\n");
-  EXPECT_FALSE(Exists(tmp_ / "root's"));
+  EXPECT_FALSE(Exists(tmp_ / "root's/dest"));
 }
 
 // What the user cannot read, a dry run finds as the run does: an unreadable

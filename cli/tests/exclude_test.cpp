@@ -2,6 +2,10 @@
 // and the command on a real tree.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -10,6 +14,8 @@
 #include "cli/exclude_filter.h"
 #include "cli/tests/cli_test_support.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/testing/memory_file_system.h"
+#include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::cli {
 namespace {
@@ -104,11 +110,21 @@ TEST(ReadPatternFileTest, OneALineWithoutEmptyLinesAndComments) {
   TempFolder tmp;
   WriteFile(tmp / "list", "# build output\n*.o\n\nbuild/*/obj\r\n  spaced name\n#*.c\nlast");
   std::vector<std::string> patterns = {"given"};
-  EXPECT_EQ(ReadPatternFile(tmp / "list", patterns), 0);
+  EXPECT_EQ(ReadPatternFile(fs::Default(), tmp / "list", patterns), 0);
   EXPECT_EQ(patterns, (std::vector<std::string>{"given", "*.o", "build/*/obj", "  spaced name", "last"}));
-  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(tmp / "missing", patterns)));
-  EXPECT_EQ(ReadPatternFile(tmp.path(), patterns), fs::kIsFolderCode);
+  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(fs::Default(), tmp / "missing", patterns)));
+  EXPECT_EQ(ReadPatternFile(fs::Default(), tmp.path(), patterns), fs::kIsFolderCode);
   EXPECT_EQ(patterns.size(), 5u);
+}
+
+TEST(ReadPatternFileTest, ReadsTheDiskItIsGivenAndNoOther) {
+  fs::test::MemoryFileSystem disk;
+  const std::string list = fs::test::Native("/lists/mine");
+  disk.AddFile(list, "*.tmp\n");
+  std::vector<std::string> patterns;
+  EXPECT_EQ(ReadPatternFile(disk, list, patterns), 0);
+  EXPECT_EQ(patterns, std::vector<std::string>{"*.tmp"});
+  EXPECT_TRUE(fs::IsNotFound(ReadPatternFile(fs::Default(), list, patterns))) << "the real disk has no such file";
 }
 
 #ifndef _WIN32  // the command is started as a child process on POSIX only
@@ -174,6 +190,23 @@ TEST(ExcludeCommandTest, TheCommandLeavesOutWhatThePatternsMatch) {
       EXPECT_EQ(fs::test::TreeOf(dst), expected);
     }
   }
+}
+
+// A list of patterns may come from a pipe: "<(...)" in the shell, or stdin.
+TEST(ExcludeCommandTest, PatternsFromAPipe) {
+  TempFolder tmp;
+  WriteFile(tmp / "src/a.txt", "a");
+  WriteFile(tmp / "src/b.tmp", "b");
+  int patterns[2];
+  ASSERT_EQ(::pipe(patterns), 0);
+  const std::string list = "# from a pipe\n*.tmp\n";
+  ASSERT_EQ(::write(patterns[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  ::close(patterns[1]);
+  const pid_t pid = test::StartProgram({test::CommandPath(), "-q", "--exclude-from", "/dev/stdin", tmp / "src", tmp / "dst"},
+                                       {patterns[0], -1, -1});
+  ::close(patterns[0]);
+  EXPECT_EQ(test::WaitForExit(pid), 0);
+  EXPECT_EQ(fs::test::TreeOf(tmp / "dst"), std::vector<std::string>{"a.txt"});
 }
 #endif
 

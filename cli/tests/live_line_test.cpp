@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/tests/cli_test_support.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 
 namespace replivo::cli {
 namespace {

@@ -34,19 +34,5 @@ TEST(MessagesTest, ACopysErrorLineNamesBothPathsTheSystemsMessageAndTheNumber) {
   EXPECT_NE(SystemMessage(99999), "");
 }
 
-TEST(MessagesTest, ReadsTheEnginesErrorLineOnly) {
-  int code = 0;
-  std::string_view path;
-  ASSERT_TRUE(ParseEngineErrorLine("Error code number: 21  /src/a  b.txt", code, path));
-  EXPECT_EQ(code, 21);
-  EXPECT_EQ(path, "/src/a  b.txt");
-  ASSERT_TRUE(ParseEngineErrorLine("Error code number: -3  x", code, path));
-  EXPECT_EQ(code, -3);
-  for (const char* other : {"", "Error code number: ", "Error code number: 21 /one/space", "Error code number: x  /a",
-                            "error code number: 21  /a"}) {
-    EXPECT_FALSE(ParseEngineErrorLine(other, code, path)) << other;
-  }
-}
-
 }  // namespace
 }  // namespace replivo::cli

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::cli {

@@ -14,9 +14,10 @@
 #include <thread>
 
 #include "cli/tests/cli_test_support.h"
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/faulty_file_system.h"
+#include "platform/fs/testing/memory_file_system.h"
 
 namespace replivo::cli {
 namespace {
@@ -115,6 +116,24 @@ TEST_F(UpdateCommandTest, AStopBeforeThePassHandlesNoFile) {
   }
 }
 
+// Everything the command reads goes through the disk it is given, the
+// pattern files of --exclude-from too: here no path is on the real disk.
+TEST_F(UpdateCommandTest, PatternFilesAreReadThroughTheCommandsDisk) {
+  fs::test::MemoryFileSystem disk;
+  disk.AddFile("/src/a.txt", "a");
+  disk.AddFile("/src/b.tmp", "b");
+  disk.AddFile("/lists/mine", "*.tmp\n");
+  Options options;
+  options.quiet = true;
+  options.source = "/src";
+  options.dest = "/dst";
+  options.exclude_from = {"/lists/mine"};
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(options, console, [] { return 80; }, disk);
+  EXPECT_EQ(command.Execute(), kExitSuccess) << err_.Text();
+  EXPECT_EQ(disk.TreeOf("/dst"), std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(UpdateCommandTest, AStopAfterThePassChangesNothing) {
   WriteFile(tmp_ / "src/a.txt", "a");
   Console console(out_.fd(), err_.fd(), /*live=*/false);
@@ -204,10 +223,11 @@ class StopAtCopy final : public fs::FileSystemWrapper {
   StopAtCopy(fs::FileSystem& target, int signal, int at) : FileSystemWrapper(target), signal_(signal), at_(at) {}
   void Attach(UpdateCommand* command) { command_ = command; }
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
+
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
     if (++copies_ == at_) std::thread([this] { command_->Interrupt(signal_); }).join();
-    return target().CopyFile(source, destination, progress, cancel);
+    return FileSystemWrapper::ForwardCopy(copy);
   }
 
  private:
@@ -225,13 +245,13 @@ class StopOnFirstCopy final : public fs::FileSystemWrapper {
   void Attach(UpdateCommand* command) { command_ = command; }
   int copies() const { return copies_.load(); }
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
     {
       std::lock_guard lock(mutex_);
       if (copies_++ == 0) std::thread([this] { command_->Interrupt(signal_); }).join();
     }
-    return target().CopyFile(source, destination, progress, cancel);
+    return FileSystemWrapper::ForwardCopy(copy);
   }
 
  private:

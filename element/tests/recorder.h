@@ -33,6 +33,10 @@ class Recorder {
     element.onFlush = EventLink::To<&Sink::Take>(&sinks_[6], 0);
   }
 
+  // Binds onOutcome too: a test of how runs end asks for it, so that the
+  // others keep to the lines of the run itself.
+  void AttachOutcome(THIReplivo& element) { element.onOutcome = EventLink::To<&Sink::Take>(&sinks_[7], 0); }
+
   // Called on the firing thread after each output has been recorded, with no
   // lock held: a test hooks in here to act at a chosen moment.
   std::function<void(const std::string& line)> on_output;
@@ -83,9 +87,9 @@ class Recorder {
 
   mutable std::mutex mutex_;
   std::vector<Output> outputs_;
-  Sink sinks_[7] = {{this, "onProgress"}, {this, "onFileProgress"}, {this, "onFileNames"},
+  Sink sinks_[8] = {{this, "onProgress"}, {this, "onFileProgress"}, {this, "onFileNames"},
                     {this, "onError"},    {this, "onStart"},        {this, "onEnd"},
-                    {this, "onFlush"}};
+                    {this, "onFlush"},    {this, "onOutcome"}};
 };
 
 }  // namespace replivo::testing

@@ -176,6 +176,42 @@ TEST_F(ElementTest, RefusesAnEmptyDestination) {
   }
 }
 
+// Only the destination's last folder is ever made: one whose parent is
+// missing (a stick that is not mounted) is refused like a missing source,
+// and nothing is made below its mount point.
+TEST_F(ElementTest, RefusesADestinationWhoseParentIsMissing) {
+  tree.Write("S/x.txt", "x");
+  tree.Write("media/file.txt", "not a folder");
+  const struct {
+    const char* name;
+    std::string dest;
+    bool copied;
+  } cases[] = {
+      {"stick not mounted", tree.Path("media/stick/Photos"), false},
+      {"with its separator", tree.Path("media/stick/Photos/"), false},
+      {"a file for a parent", tree.Path("media/file.txt/Photos"), false},
+      {"parent there: the last folder is made", tree.Path("media/Photos"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THIReplivo fresh;
+    Recorder lines;
+    lines.Attach(fresh);
+    fresh.NameWidth = kWide;
+    fresh.Source = tree.Path("S");
+    fresh.Dest = c.dest;
+    TData nothing;
+    fresh.doStart(nothing, 0);
+    if (c.copied) {
+      EXPECT_EQ(tree.Entries("media/Photos"), std::set<std::string>{"x.txt"});
+    } else {
+      EXPECT_EQ(lines.Lines(), Lines{"onError \"No folder " + c.dest + "\""});
+      EXPECT_FALSE(THIReplivoTesting::Preparing(fresh));
+      EXPECT_EQ(tree.Entries("media"), std::set<std::string>{"file.txt"}) << "nothing made below the mount point";
+    }
+  }
+}
+
 // Every refusal ends the start's preparing, as a start that ran does: a
 // doStop that comes afterwards finds no start left to call off.
 TEST_F(ElementTest, ARefusedStartIsPreparingNoLonger) {
@@ -364,17 +400,18 @@ TEST_F(ElementTest, CountsAreTheFilesOfTheLastScan) {
   element.Dest = tree.Path("D");
 
   Start();
-  // The destination was scanned before the pass copied into it.
+  // The destination was scanned before the pass copied into it; its count
+  // adds the three files the pass copied.
   const TData source_count = PulledSourceCount();
   const TData dest_count = PulledDestCount();
   EXPECT_EQ(source_count.kind, kDataInteger);
   EXPECT_EQ(source_count.idata, 3);
   EXPECT_EQ(dest_count.kind, kDataInteger);
-  EXPECT_EQ(dest_count.idata, 1);
+  EXPECT_EQ(dest_count.idata, 1 + 3);
 
   Stop();
   EXPECT_EQ(PulledSourceCount().idata, 3);
-  EXPECT_EQ(PulledDestCount().idata, 1);
+  EXPECT_EQ(PulledDestCount().idata, 4);
 
   Start();
   EXPECT_EQ(PulledSourceCount().idata, 3);

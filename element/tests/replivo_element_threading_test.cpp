@@ -138,6 +138,32 @@ TEST_F(ElementThreading, StopDuringTheScanCallsTheRunOff) {
   EXPECT_EQ(tree.Read("D/new.txt"), "new");
 }
 
+// A stop during the pass: the outcome says so, with the file copied before
+// the stop and the abandoned copy's error line.
+TEST_F(ElementThreading, AStoppedRunSaysStoppedWithWhatItCopiedBefore) {
+  tree.Write("S/a.txt", "a");
+  tree.WriteLarge("S/big.bin", kLargeFile);
+  tree.MakeFolder("D");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  out.AttachOutcome(element);
+  ActDuringCopy([&] {
+    // At the large copy's turn, so that the pass itself abandons it.
+    const auto at_turn = [&] {
+      for (const std::string& line : out.Lines()) {
+        if (line.find("big.bin") != std::string::npos) return true;
+      }
+      return false;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!at_turn() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    Stop();
+  });
+  EXPECT_EQ(out.Lines().back(), "onOutcome \"Остановлено, 1 ошибка\r\nСкопировано: 1 файл, 1 Б\"");
+  EXPECT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(PulledDestCount().idata, 1);
+}
+
 // Receivers of onEnd read the counts on the thread that fires it: both the
 // stop's onEnd on this thread and the pass's own on the worker get through.
 TEST_F(ElementThreading, StopDuringALargeCopyAbandonsIt) {

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "engine/tests/fact_log.h"
+#include "engine/update_core.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
@@ -162,11 +163,10 @@ TEST(StampInTheRepeatedHour, AnEditAfterTheBackupIsNewer) {
   fs::test::WriteFile(tree / "dest/report.txt", "backup");
   fs::test::SetModificationTime(tree / "src/report.txt", edit);
   fs::test::SetModificationTime(tree / "dest/report.txt", backup);
-  test::EventLog log;
-  TReplivo engine(tree / "src", tree / "dest");
-  log.Bind(engine);
-  engine.Run();
-  EXPECT_TRUE(log.Lines("error").empty());
+  test::FactLog log;
+  UpdateCore core(tree / "src", tree / "dest");
+  core.Run(log);
+  EXPECT_EQ(log.Lines("update"), (std::vector<std::string>{"update report.txt copied 6"}));
   EXPECT_EQ(fs::test::ContentOf(tree / "dest/report.txt"), "edited");
 }
 

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/inventory.h"
-#include "engine/replivo.h"
+#include "engine/update_core.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/memory_file_system.h"
 #include "platform/fs/testing/temp_folder.h"
@@ -512,10 +512,10 @@ TEST(InventoryThreading, TheDestinationIsCountedBesideTheSourceWalk) {
   for (const char* file : {"a.txt", "m/b.txt", "m/n/c.txt", "z.txt"}) WriteFile(tree / "src/" + file, "s");
   for (const char* file : {"old.txt", "deep/er/old.txt", "deep/x.txt"}) WriteFile(tree / "dest/" + file, "d");
   MeetingDisk disk(tree / "src/m/n/", tree / "dest/deep/er/");
-  TReplivo engine(tree / "src", tree / "dest", disk);
+  UpdateCore core(tree / "src", tree / "dest", disk);
   EXPECT_TRUE(disk.met()) << "the source walk reached its folder and the count never came";
-  EXPECT_EQ(engine.SourceFiles().Count(), 4u);
-  EXPECT_EQ(engine.DestFileCount(), 3u);
+  EXPECT_EQ(core.SourceFiles().Count(), 4u);
+  EXPECT_EQ(core.DestFileCount(), 3u);
 }
 
 }  // namespace

@@ -17,10 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pass_texts.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "engine/tests/fact_log.h"
 #include "engine/tests/scripted_disk.h"
+#include "engine/update_core.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/testing/deep_paths.h"
 
@@ -82,7 +81,7 @@ TEST_P(WalkOrder, IsDepthFirstInNameOrderWhateverTheFileSystemsOrder) {
   SortedDisk descending(/*descending=*/true);
   fs::FileSystem& disk = c.through_descending_disk ? static_cast<fs::FileSystem&>(descending) : fs::Default();
   const std::string root = c.trailing_separator ? tree / "A/" : tree / "A";
-  TReplivo engine(root, tree / "dest", disk);
+  UpdateCore engine(root, tree / "dest", disk);
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", kMixedTreeOrder));
   EXPECT_EQ(engine.SourceRoot(), root) << "the root is kept as given";
   EXPECT_EQ(engine.DestFileCount(), 0u);
@@ -100,7 +99,7 @@ TEST(Walk, TreeOfEmptyFoldersListsNothingAndSucceeds) {
   MakeFolders(tree / "src/a/b");
   MakeFolders(tree / "src/c");
   WriteFile(tree / "dest/old.txt", "old");
-  TReplivo engine(tree / "src", tree / "dest");
+  UpdateCore engine(tree / "src", tree / "dest");
   EXPECT_EQ(engine.SourceFiles().Count(), 0u);
   // The destination is counted once the source root could be listed.
   EXPECT_EQ(engine.DestFileCount(), 1u);
@@ -114,21 +113,25 @@ struct FailedWalkCase {
 
 class FailedSourceWalk : public ::testing::TestWithParam<FailedWalkCase> {};
 
-TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesIt) {
+TEST_P(FailedSourceWalk, LeavesTheListEmptyTheDestinationUncountedAndStillCreatesItsLastFolder) {
   TempFolder tree;
   SortedDisk disk;
   GetParam().prepare(tree, disk);
   WriteFile(tree / "old/kept.txt", "kept");
   {
-    TReplivo engine(tree / "src", tree / "old", disk);
+    UpdateCore engine(tree / "src", tree / "old", disk);
     EXPECT_EQ(engine.SourceFiles().Count(), 0u);
     EXPECT_EQ(engine.DestFileCount(), 0u) << "the destination holds a file, but is not walked";
     const int code = GetParam().recorded;
     const Unread expected = code == 0 ? Unread{} : Unread{{tree / "src", code}};
     EXPECT_EQ(engine.UnreadFolders(), expected);
   }
-  TReplivo engine(tree / "src", tree / "new/deeper/dest", disk);
-  EXPECT_TRUE(fs::Default().FolderExists(tree / "new/deeper/dest"));
+  UpdateCore engine(tree / "src", tree / "new", disk);
+  EXPECT_TRUE(fs::Default().FolderExists(tree / "new"));
+  // Only the destination's own folder is made: below a missing one (a stick
+  // that is not mounted) nothing at all.
+  UpdateCore unmounted(tree / "src", tree / "stick/Photos", disk);
+  EXPECT_FALSE(fs::Default().FolderExists(tree / "stick"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +183,7 @@ TEST(Walk, EmptyRootWalksTheRootFolderWithALoneSeparatorPrefix) {
   WriteFile(tree / "root/x.txt", "x");
   WriteFile(tree / "root/y.txt", "y");
   RootFromFolder disk(tree / "root/");
-  TReplivo engine("", tree / "dest", disk);
+  UpdateCore engine("", tree / "dest", disk);
   EXPECT_EQ(engine.SourceRoot(), "");
   EXPECT_EQ(AllOf(engine.SourceFiles()), (std::vector<std::string>{"/x.txt", "/y.txt"}));
   const std::vector<std::string> opened = disk.Opened();
@@ -194,11 +197,11 @@ TEST(Walk, NeverEntersAFolderAlreadyOnItsPathButWalksOtherLinks) {
   MakeLink("..", tree / "A/sub/up");   // back to A
   MakeLink(".", tree / "A/sub/self");  // to sub itself
   MakeLink("sub", tree / "A/twin");    // a second way into sub: walked
-  TReplivo engine(tree / "A", tree / "A/sub/up/dest");
+  UpdateCore engine(tree / "A", tree / "A/sub/up/dest");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", {"sub/y.txt", "twin/y.txt", "x.txt"}));
   // The destination's count does not loop either: the same tree, as seen
   // from a destination that holds it.
-  TReplivo counted(tree / "A/sub", tree / "A");
+  UpdateCore counted(tree / "A/sub", tree / "A");
   EXPECT_EQ(counted.DestFileCount(), 3u);
 }
 
@@ -207,7 +210,7 @@ TEST(Walk, ListsALinkToAFileAndADanglingLinkAsFiles) {
   WriteFile(tree / "A/x.txt", "x");
   MakeLink("x.txt", tree / "A/to-x");
   MakeLink("nowhere", tree / "A/dangling");
-  TReplivo engine(tree / "A", tree / "dest");
+  UpdateCore engine(tree / "A", tree / "dest");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "A/", {"dangling", "to-x", "x.txt"}));
 }
 
@@ -228,9 +231,10 @@ TEST_P(DestinationInsideSource, IsLeftOutOfTheSourceWalk) {
   MakeLink(tree / "src/backup", tree / "link-to-backup");
   const std::string dest = tree / GetParam().dest;
   for (int run = 0; run < 2; ++run) {
-    TReplivo engine(tree / "src", dest);
+    UpdateCore engine(tree / "src", dest);
     EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt", "sub/b.txt"})) << "run " << run;
-    engine.Run();
+    UpdateFacts unheard;
+    engine.Run(unheard);
   }
   // Two runs, and the backup holds the source once, not itself.
   EXPECT_EQ(fs::test::TreeOf(tree / "src/backup"), (std::vector<std::string>{"a.txt", "sub/b.txt"}));
@@ -246,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, DestinationInsideSource,
 TEST(Walk, DestinationCreatedInsideTheSourceIsLeftOutToo) {
   TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
-  TReplivo engine(tree / "src", tree / "src/new/backup");
+  UpdateCore engine(tree / "src", tree / "src/new/backup");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt"}));
 }
 
@@ -254,12 +258,11 @@ TEST(Walk, SourceEqualToDestinationIsWalkedAndCopiesNothing) {
   TempFolder tree;
   WriteFile(tree / "same/a.txt", "a");
   const std::int64_t before = fs::test::MtimeNs(tree / "same/a.txt");
-  test::EventLog log;
-  TReplivo engine(tree / "same", tree / "same/");
+  test::FactLog log;
+  UpdateCore engine(tree / "same", tree / "same/");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "same/", {"a.txt"}));
-  log.Bind(engine);
-  engine.Run();
-  EXPECT_TRUE(log.Lines("error").empty());
+  engine.Run(log);
+  EXPECT_EQ(log.Lines("not-newer"), (std::vector<std::string>{"not-newer a.txt left 1"}));
   EXPECT_EQ(fs::test::MtimeNs(tree / "same/a.txt"), before);
   EXPECT_EQ(fs::test::TreeOf(tree / "same"), (std::vector<std::string>{"a.txt"}));
 }
@@ -272,7 +275,7 @@ TEST(Walk, DestinationCountHoldsEveryDestinationFile) {
   WriteFile(tree / "dest/sub/deeper/a.txt", "d");
   MakeLink("only-here.txt", tree / "dest/link");
   MakeFolders(tree / "dest/empty");
-  TReplivo engine(tree / "src", tree / "dest");
+  UpdateCore engine(tree / "src", tree / "dest");
   EXPECT_EQ(engine.DestFileCount(), 4u);
 }
 
@@ -357,26 +360,29 @@ TEST_P(UnreadFolders, AreRecordedInWalkOrderAndReportedRightAfterStart) {
   // The destination walk only counts: a folder it cannot list is no error.
   disk.refused[tree / "dest/x/"] = EACCES;
 
-  test::EventLog log;
-  TReplivo engine(tree / "src", tree / "dest", disk);
+  test::FactLog log;
+  UpdateCore engine(tree / "src", tree / "dest", disk);
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", c.listed));
   Unread expected;
   for (const auto& [folder, code] : c.unread) expected.emplace_back(tree / folder, code);
   EXPECT_EQ(engine.UnreadFolders(), expected);
 
-  log.Bind(engine, /*file_names=*/true, /*copy_progress=*/false);
-  engine.Run();
-  // "start", then one error line per unread folder, then the first file.
-  std::vector<std::string> lines = log.Lines();
+  engine.Run(log);
+  // The start, then each unread folder, then the first file.
   std::vector<std::string> head;
-  for (const std::string& line : lines) {
-    if (line.rfind("file-names", 0) == 0 || line == "end") break;
-    if (line.rfind("progress", 0) != 0) head.push_back(line);
+  for (const std::string& line : log.lines) {
+    if (line.starts_with("file ") || line.starts_with("end ")) break;
+    head.push_back(line);
   }
   std::vector<std::string> expected_head = {"start"};
-  for (const auto& [folder, code] : expected) expected_head.push_back("error " + ErrorLine(code, folder));
+  for (const auto& [folder, code] : expected) {
+    expected_head.push_back("unread " + std::to_string(code) + " " + folder);
+  }
   EXPECT_EQ(head, expected_head);
-  EXPECT_EQ(log.Lines("error").size(), expected.size()) << "and no other error line";
+  EXPECT_EQ(log.Lines("unread").size(), expected.size()) << "and no other unread folder";
+  ASSERT_TRUE(log.totals);
+  EXPECT_EQ(log.totals->failed, 0u);
+  EXPECT_EQ(log.totals->unread_folders, expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,7 +407,7 @@ TEST(UnreadFolders, TheRootIsRecordedAsGiven) {
   TempFolder tree;
   ListingFaults disk;
   disk.refused[tree / "src/"] = EACCES;
-  TReplivo engine(tree / "src/", tree / "dest", disk);
+  UpdateCore engine(tree / "src/", tree / "dest", disk);
   EXPECT_EQ(engine.UnreadFolders(), (Unread{{tree / "src/", EACCES}}));
 }
 
@@ -421,7 +427,7 @@ TEST(UnreadFolders, AWalkCancelledByTheFileSystemRecordsNothingMore) {
       disk.refused[tree / "src/b/"] = ECANCELED;
     }
     disk.refused[tree / "src/e/"] = EACCES;
-    TReplivo engine(tree / "src", tree / "dest", disk);
+    UpdateCore engine(tree / "src", tree / "dest", disk);
     EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt"})) << cut_while_listing;
     // e/ may have been listed beside b/, and refused: the walk ended at b/
     // all the same. That no folder is opened once the refusal is seen is
@@ -446,12 +452,12 @@ TEST_P(Exclude, LeavesOutMatchingEntriesAndNeverOpensAnExcludedFolder) {
   BuildLettersTree(tree / "src");
   ListingFaults disk;
   std::vector<std::pair<std::string, bool>> asked;
-  TReplivo::Options options;
+  UpdateCore::Options options;
   options.exclude = [&](std::string_view relative, bool is_folder) {
     asked.emplace_back(std::string(relative), is_folder);
     return c.excluded.count(std::string(relative)) != 0;
   };
-  TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), options);
+  UpdateCore engine(tree / "src", tree / "dest", disk, options);
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", c.listed));
   for (const std::string& excluded : c.excluded) {
     const std::vector<std::string> searched = disk.Searched();
@@ -485,28 +491,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Options, DryRunMakesNoDestinationRoot) {
   TempFolder tree;
   BuildLettersTree(tree / "src");
-  TReplivo::Options options;
+  UpdateCore::Options options;
   options.dry_run = true;
-  TReplivo engine(tree / "src", tree / "new/dest", fs::Default(), host::Current(), options);
+  UpdateCore engine(tree / "src", tree / "new/dest", fs::Default(), options);
   EXPECT_EQ(engine.SourceFiles().Count(), 6u);
   EXPECT_FALSE(fs::test::Exists(tree / "new"));
   // An existing destination is counted as in any run.
   WriteFile(tree / "old/a.txt", "a");
-  TReplivo counted(tree / "src", tree / "old", fs::Default(), host::Current(), options);
+  UpdateCore counted(tree / "src", tree / "old", fs::Default(), options);
   EXPECT_EQ(counted.DestFileCount(), 1u);
 }
 
-// Any writing verb fails the test.
+// Any writing verb fails the test, in either form.
 class NoWrites final : public fs::FileSystemWrapper {
  public:
   NoWrites() : FileSystemWrapper(fs::Default()) {}
-  int MakeFolder(const std::string& path) override {
-    ADD_FAILURE() << "MakeFolder " << path;
+
+ protected:
+  int ForwardMakeFolder(const fs::Place& place) override {
+    ADD_FAILURE() << "MakeFolder " << place.path();
     return EACCES;
   }
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress&,
-               const std::atomic<std::int32_t>*) override {
-    ADD_FAILURE() << "CopyFile " << source << " -> " << destination;
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    ADD_FAILURE() << "CopyFile " << copy.source().path() << " -> " << copy.destination().path();
     return EACCES;
   }
 };
@@ -515,13 +522,12 @@ TEST(EmptyDestination, NamesNoFolderSoARunWritesNothing) {
   TempFolder tree;
   BuildLettersTree(tree / "src");
   NoWrites disk;
-  test::EventLog log;
-  TReplivo engine(tree / "src", "", disk);
+  test::FactLog log;
+  UpdateCore engine(tree / "src", "", disk);
   EXPECT_EQ(engine.SourceFiles().Count(), 0u);
   EXPECT_EQ(engine.DestFileCount(), 0u);
-  log.Bind(engine);
-  engine.Run();
-  EXPECT_TRUE(log.Lines("error").empty());
+  engine.Run(log);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"start", "end 0 finished, 0 failed, 0 unread, 0 copied (0 bytes)"}));
 }
 
 TEST(DeepTree, DeeperThanTheDescriptorLimitIsWalkedToTheBottom) {
@@ -544,7 +550,7 @@ TEST(DeepTree, DeeperThanTheDescriptorLimitIsWalkedToTheBottom) {
   WriteFile(tree / "dest/" + relative + "old", "o");
   fs::test::DescriptorLimit limit(48);
   ASSERT_TRUE(limit.ok());
-  TReplivo engine(tree / "src", tree / "dest");
+  UpdateCore engine(tree / "src", tree / "dest");
   EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", expected));
   EXPECT_TRUE(engine.UnreadFolders().empty());
   EXPECT_EQ(engine.DestFileCount(), 1u);
@@ -561,26 +567,25 @@ TEST(LongPaths, FilesPastPathMaxAreListedLookedAtAndGetTheirFolders) {
   fs::test::WriteFileAnyLength(file, "deep");
   WriteFile(tree / "src/top.txt", "top");
 
-  test::EventLog log;
-  TReplivo engine(tree / "src", tree / "dest");
+  test::FactLog log;
+  UpdateCore engine(tree / "src", tree / "dest");
   ASSERT_EQ(AllOf(engine.SourceFiles()), (std::vector<std::string>{file, tree / "src/top.txt"}));
   const fs::Look look = fs::Default().Info(file);
   ASSERT_TRUE(look) << look.error;
   EXPECT_EQ(look->size, 4);
 
-  log.Bind(engine);
-  engine.Run();
+  engine.Run(log);
   const std::string copy = tree / "dest" + folder.substr((tree / "src").size()) + "/deep.txt";
   EXPECT_TRUE(fs::Default().FolderExists(std::string(fs::ParentPart(copy))))
       << "the pass made the destination's folders past PATH_MAX";
-  // The copy itself is the copy's matter: the file is copied, or it gets an
-  // error line; it is never passed over in silence.
+  // The copy itself is the copy's matter: the file is copied, or it is told
+  // as failed; it is never passed over in silence.
   const std::optional<std::string> copied = fs::test::ContentAnyLength(copy);
-  const std::vector<std::string> errors = log.Lines("error");
-  const bool reported = std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
-    return line.find(file) != std::string::npos;
-  });
-  EXPECT_TRUE(copied == "deep" || reported) << "neither copied nor reported";
+  ASSERT_EQ(log.finished.size(), 2u);
+  EXPECT_EQ(log.finished[0].source, file);
+  EXPECT_EQ(log.finished[0].destination, copy);
+  EXPECT_TRUE((copied == "deep" && log.finished[0].copied) || log.finished[0].error != 0)
+      << "neither copied nor told as failed";
   EXPECT_EQ(fs::test::ContentAnyLength(tree / "dest/top.txt"), "top");
 }
 
@@ -589,26 +594,26 @@ TEST(LongPaths, FilesPastPathMaxAreListedLookedAtAndGetTheirFolders) {
 TEST(DISABLED_AsOtherUser, WalkAndRun) {
   const std::optional<std::string> root = fs::test::OtherUserArgument();
   if (!root) GTEST_SKIP() << "runs only as the child of UnreadFoldersOnDisk";
-  TReplivo engine(*root + "/src", *root + "/dest");
-  engine.OnStart.Bind([] { fs::test::ReportToParent("start"); });
-  engine.OnError.Bind([](const std::string& line) {
-    if (!line.empty()) fs::test::ReportToParent("error " + line);
-  });
-  engine.OnFileNames.Bind([](const std::string& text) {
-    if (!text.empty()) fs::test::ReportToParent("file");
-  });
-  engine.Run();
+  struct Reporter final : UpdateFacts {
+    void RunStarted() override { fs::test::ReportToParent("start"); }
+    void FolderUnread(const std::string& folder, int code) override {
+      fs::test::ReportToParent("unread " + std::to_string(code) + " " + folder);
+    }
+    void FileStarted(const FileFact&) override { fs::test::ReportToParent("file"); }
+  } reporter;
+  UpdateCore engine(*root + "/src", *root + "/dest");
+  engine.Run(reporter);
   fs::test::ReportToParent("count " + std::to_string(engine.SourceFiles().Count()));
 }
 
-TEST(UnreadFoldersOnDisk, AFolderThatCannotBeListedGetsAnErrorLine) {
+TEST(UnreadFoldersOnDisk, AFolderThatCannotBeListedIsTold) {
   const struct {
     const char* what;
     const char* locked;  // relative to the tree, mode 0311 (search, no listing)
     std::vector<std::string> expected;
   } cases[] = {
-      {"sub_folder", "src/b", {"start", "error " + ErrorLine(EACCES, "@/src/b"), "file", "file", "file", "file", "count 4"}},
-      {"root", "src", {"start", "error " + ErrorLine(EACCES, "@/src"), "count 0"}},
+      {"sub_folder", "src/b", {"start", "unread " + std::to_string(EACCES) + " @/src/b", "file", "file", "file", "file", "count 4"}},
+      {"root", "src", {"start", "unread " + std::to_string(EACCES) + " @/src", "count 0"}},
   };
   for (const auto& c : cases) {
     TempFolder tree;

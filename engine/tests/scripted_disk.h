@@ -74,10 +74,10 @@ class SortedDisk : public fs::FileSystemWrapper {
   bool descending_;
 };
 
-// CopyFile fails with a chosen code for chosen source names (the last path
-// element); every other verb is the real disk's. MakeFolder can be failed
-// for chosen folders too, and sources made unreadable: their copy and their
-// check (CheckReadable, and its relative form through it) fail alike.
+// Copies fail with a chosen code for chosen source names (the last path
+// element); every other verb is the real disk's. Making a folder can be
+// failed for chosen folders too, and sources made unreadable: their copy and
+// their check fail alike. Both forms of each verb (by path, relative).
 class FailingDisk : public SortedDisk {
  public:
   std::vector<std::pair<std::string, int>> copy_failures;  // source name, code
@@ -85,24 +85,20 @@ class FailingDisk : public SortedDisk {
   std::set<std::string> folders_that_fail;                 // full path, as asked
   std::atomic<int> copies{0};  // copies may run on several threads
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
     ++copies;
-    if (const int code = CodeFor(unreadable, source)) return code;
-    if (const int code = CodeFor(copy_failures, source)) return code;
-    return SortedDisk::CopyFile(source, destination, progress, cancel);
+    if (const int code = CodeFor(unreadable, copy.source().path())) return code;
+    if (const int code = CodeFor(copy_failures, copy.source().path())) return code;
+    return SortedDisk::ForwardCopy(copy);
   }
-  int CheckReadable(const std::string& source) override {
-    if (const int code = CodeFor(unreadable, source)) return code;
-    return SortedDisk::CheckReadable(source);
+  int ForwardCheckReadable(const fs::Place& place) override {
+    if (const int code = CodeFor(unreadable, place.path())) return code;
+    return SortedDisk::ForwardCheckReadable(place);
   }
-  int MakeFolder(const std::string& path) override {
-    if (folders_that_fail.count(path) != 0) return EACCES;
-    return SortedDisk::MakeFolder(path);
-  }
-  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
-    if (folders_that_fail.count(parent.path() + name) != 0) return EACCES;
-    return SortedDisk::MakeFolderAt(parent, name);
+  int ForwardMakeFolder(const fs::Place& place) override {
+    if (folders_that_fail.count(place.path()) != 0) return EACCES;
+    return SortedDisk::ForwardMakeFolder(place);
   }
 
  private:
@@ -129,26 +125,22 @@ class FoldingDisk : public SortedDisk {
   std::unique_ptr<fs::DirectorySearch> OpenSearch(const std::string& folder, int& error) override {
     return SortedDisk::OpenSearch(Resolve(folder), error);
   }
-  fs::Look Info(const std::string& path) override { return SortedDisk::Info(Resolve(path)); }
-  // Folders of the base class: their looks come through Info above.
+  // Folders of the base class, which hold only their paths: every verb
+  // goes by path, resolved here.
   std::unique_ptr<fs::Folder> OpenFolder(const std::string& path, int& error) override {
     return fs::FileSystem::OpenFolder(path, error);
   }
-  fs::Look InfoAt(const fs::Folder& folder, const std::string& name) override {
-    return fs::FileSystem::InfoAt(folder, name);
-  }
-  // The destination's folders by path too, through the two verbs above and below.
   std::unique_ptr<fs::Folder> OpenFolderBeneath(const fs::Folder& root, const std::string& relative,
                                                 int& error) override {
     return fs::FileSystem::OpenFolderBeneath(root, relative, error);
   }
-  int MakeFolderAt(const fs::Folder& parent, const std::string& name) override {
-    return fs::FileSystem::MakeFolderAt(parent, name);
-  }
-  int MakeFolder(const std::string& path) override { return SortedDisk::MakeFolder(Resolve(path)); }
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
-    return SortedDisk::CopyFile(source, Resolve(destination), progress, cancel);
+
+ protected:
+  fs::Look ForwardInfo(const fs::Place& place) override { return target().Info(Resolve(place.path())); }
+  int ForwardMakeFolder(const fs::Place& place) override { return target().MakeFolder(Resolve(place.path())); }
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    return target().CopyFile(copy.source().path(), Resolve(copy.destination().path()), copy.progress(),
+                             copy.cancel());
   }
 
  private:
@@ -180,16 +172,16 @@ class FoldingDisk : public SortedDisk {
   const std::string root_;
 };
 
-// CopyFile reports a chosen sequence of (total, copied) to the progress
+// A copy reports a chosen sequence of (total, copied) to the progress
 // routine, changes nothing on disk, and succeeds.
 class ScriptedProgressDisk : public SortedDisk {
  public:
   std::vector<std::pair<std::int64_t, std::int64_t>> reports;
 
-  int CopyFile(const std::string&, const std::string&, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>*) override {
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
     for (const auto& [total, copied] : reports) {
-      if (progress) progress(total, copied);
+      if (copy.progress()) copy.progress()(total, copied);
     }
     return 0;
   }

@@ -40,9 +40,10 @@ std::string NotReadReason(int error) {
 void THIGVarContainer::doLoad(TData&, std::uint16_t) {
   const std::string path = FilePath();
   int error = 0;
-  const std::optional<std::string> text = profile::ReadProfileText(path, error, disk_);
+  std::optional<std::string> text;
+  if (!path.empty()) text = profile::ReadProfileText(path, error, disk_);
   not_read_.reset();
-  if (!text && !fs::IsNotFound(error)) {
+  if (!path.empty() && !text && !fs::IsNotFound(error)) {
     not_read_ = path;
     const std::string reason = NotReadReason(error);
     std::fprintf(stderr,
@@ -63,13 +64,10 @@ namespace {
 
 // The user's settings folder is made on the first save that goes there.
 // 0, or the error code that tells why the folder is not there.
-int MakeUserFolderFor(const std::string& path) {
+int MakeUserFolderFor(fs::SettingsDisk& disk, const std::string& path) {
   const std::string folder = profile::UserProfileFolder();
   if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return 0;
-  fs::FileSystem& disk = fs::Default();
-  if (disk.MakeFolders(folder)) return 0;
-  const int error = disk.MakeFolder(folder);
-  return error != 0 ? error : fs::kIoCode;
+  return disk.MakeSettingsFolder(folder);
 }
 
 }  // namespace
@@ -78,8 +76,13 @@ void THIGVarContainer::doSave(TData&, std::uint16_t) {
   std::vector<profile::ProfileEntry> entries;
   for (const std::string& name : Names()) entries.push_back({name, ToText(variables::Get(name))});
   const std::string path = FilePath();
+  if (path.empty()) {
+    std::fprintf(stderr, "replivo: cannot save the settings: the user's settings folder is not known\n");
+    std::fflush(stderr);
+    return;
+  }
   if (not_read_ && *not_read_ == path) return;  // the load has said so
-  int error = MakeUserFolderFor(path);
+  int error = MakeUserFolderFor(disk_, path);
   if (error == 0 && profile::WriteProfileStrings(path, Section, entries, disk_, &error)) return;
   // The file keeps what it held and the program goes on; the user learns
   // why the folders will not be there next time.

@@ -7,11 +7,18 @@
 // its name as the list spells it (not lower-cased), all keys in one atomic
 // replacement of the file. The file is found anew on each load and save by
 // the file path rule (platform/profile/file_path.h): a bare file name lives
-// in the program's folder, or, when that folder cannot take it, in the
+// beside a program that the user unpacked or built, or, for a program
+// installed in a system folder or one whose folder cannot take it, in the
 // user's settings folder, which a save makes when it is missing. A missing
 // file loads as empty values. A save that fails leaves the file as it was
 // and writes one line on stderr, "replivo: cannot save the settings in
-// PATH: MESSAGE", with the system's message.
+// PATH: MESSAGE", with the system's message; when the rule finds no place
+// at all (a system folder's program, and no user's folder known), a load
+// gives empty values and a save says "replivo: cannot save the settings:
+// the user's settings folder is not known".
+//
+// The file and its folder are reached only through the settings disk the
+// store was given (fs/settings_disk.h), the real one by default.
 //
 // A file that is there but is not read (profile_strings.h: a folder, a
 // pipe, a device, a file larger than 1 MiB, one that cannot be opened)
@@ -31,13 +38,13 @@
 #include <vector>
 
 #include "platform/links/data.h"
-#include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 
 namespace replivo {
 
 class THIGVarContainer {
  public:
-  explicit THIGVarContainer(fs::FileSystem& disk = fs::Default()) : disk_(disk) {}
+  explicit THIGVarContainer(fs::SettingsDisk& disk = fs::DefaultSettingsDisk()) : disk_(disk) {}
 
   THIGVarContainer(const THIGVarContainer&) = delete;
   THIGVarContainer& operator=(const THIGVarContainer&) = delete;
@@ -54,11 +61,11 @@ class THIGVarContainer {
 
   // The names of Vars in order, without line breaks and empty lines.
   std::vector<std::string> Names() const;
-  // The file that a load or save now uses.
+  // The file that a load or save now uses; empty when it has no place.
   std::string FilePath() const;
 
  private:
-  fs::FileSystem& disk_;
+  fs::SettingsDisk& disk_;
   // The file the last load found there but did not read.
   std::optional<std::string> not_read_;
 };

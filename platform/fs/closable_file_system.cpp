@@ -41,44 +41,14 @@ std::unique_ptr<DirectorySearch> ClosableFileSystem::OpenSearch(const std::strin
   return std::make_unique<ClosableSearch>(std::move(search), *this);
 }
 
-int ClosableFileSystem::MakeFolder(const std::string& path) {
+int ClosableFileSystem::ForwardMakeFolder(const Place& place) {
   if (Closed()) return kCancelledCode;
-  return target().MakeFolder(path);
+  return FileSystemWrapper::ForwardMakeFolder(place);
 }
 
-int ClosableFileSystem::MakeFolderAt(const Folder& parent, const std::string& name) {
+int ClosableFileSystem::ForwardCopy(const CopyRequest& copy) {
   if (Closed()) return kCancelledCode;
-  return target().MakeFolderAt(parent, name);
-}
-
-int ClosableFileSystem::CopyFile(const std::string& source, const std::string& destination,
-                                 const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
-  if (Closed()) return kCancelledCode;
-  return target().CopyFile(source, destination, progress, cancel);
-}
-
-int ClosableFileSystem::CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
-                                   const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
-  if (Closed()) return kCancelledCode;
-  return target().CopyFileAt(source_folder, dest_folder, name, progress, cancel);
-}
-
-int ClosableFileSystem::CheckReadableAt(const Folder& folder, const std::string& name) {
-  return target().CheckReadableAt(folder, name);
-}
-
-int ClosableFileSystem::CopyFileFlushed(const std::string& source, const std::string& destination,
-                                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                                        WriteBack& write_back) {
-  if (Closed()) return kCancelledCode;
-  return target().CopyFileFlushed(source, destination, progress, cancel, write_back);
-}
-
-int ClosableFileSystem::CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder,
-                                          const std::string& name, const CopyProgress& progress,
-                                          const std::atomic<std::int32_t>* cancel, WriteBack& write_back) {
-  if (Closed()) return kCancelledCode;
-  return target().CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, write_back);
+  return FileSystemWrapper::ForwardCopy(copy);
 }
 
 }  // namespace replivo::fs

@@ -13,8 +13,8 @@
 //   so is Flush: what a stopped run did copy is still made durable.
 //
 // A subclass says when it is closed (one flag or several) and may change
-// further verbs; it calls this class's MakeFolder and copies to keep the
-// refusal, and one that changes a copy changes the other three too.
+// further verbs; one that changes copies overrides ForwardCopy and calls this
+// class's to keep the refusal.
 //
 // Threads: every member may be called from any thread; Closed() must be
 // cheap, lock-free and never wait, as every entry of a search asks it.
@@ -36,23 +36,10 @@ class ClosableFileSystem : public FileSystemWrapper {
   virtual bool Closed() const = 0;
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  int MakeFolder(const std::string& path) override;
-  int MakeFolderAt(const Folder& parent, const std::string& name) override;
-  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override;
-  // Forwarded to the target's CopyFileAt, so the open folders reach the
-  // backend (the base's default would copy by the joined paths).
-  int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
-                 const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override;
-  // Forwarded to the target's CheckReadableAt, for the same reason.
-  int CheckReadableAt(const Folder& folder, const std::string& name) override;
-  // Forwarded to the target's flushed copies, so that they reach the
-  // backend as flushed copies.
-  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
-                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) override;
-  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
-                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                        WriteBack& write_back) override;
+
+ protected:
+  int ForwardMakeFolder(const Place& place) override;
+  int ForwardCopy(const CopyRequest& copy) override;
 };
 
 }  // namespace replivo::fs

@@ -85,18 +85,6 @@ std::optional<FileTime> FileSystem::LastWriteTime(const std::string& path) {
   return look->last_write;
 }
 
-std::optional<std::string> FileSystem::ReadWholeFile(const std::string& path, int& error) {
-  return Default().ReadWholeFile(path, error);
-}
-
-int FileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
-  return Default().ReplaceFile(path, contents);
-}
-
-std::optional<std::string> FileSystem::ReadSmallFile(const std::string& path, std::size_t limit, int& error) {
-  return Default().ReadSmallFile(path, limit, error);
-}
-
 bool FileSystem::FolderExists(const std::string& path) {
   const Look look = Info(path);
   return look && look->is_directory;
@@ -107,7 +95,7 @@ bool FileSystem::FileExists(const std::string& path) {
   return look && !look->is_directory;
 }
 
-bool FileSystem::MakeFolders(const std::string& path) {
+int FileSystem::MakeFolders(const std::string& path) {
   // Walk up to the first folder that exists, then create the missing ones
   // outermost first. Iterative, so a very deep path cannot exhaust the stack.
   std::vector<std::string> missing;
@@ -119,10 +107,14 @@ bool FileSystem::MakeFolders(const std::string& path) {
     folder = WithoutTrailingSeparators(ParentPart(folder));
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    const int error = MakeFolder(*it);
+    if (error == 0) continue;
     // Someone else may have created it meanwhile; that is as good.
-    if (MakeFolder(*it) != 0 && !FolderExists(*it)) return false;
+    const Look look = Info(*it);
+    if (look && look->is_directory) continue;
+    return look && error == kExistsCode ? kNotFolderCode : error;
   }
-  return true;
+  return 0;
 }
 
 std::string NativePath(std::string path) {
@@ -144,6 +136,10 @@ std::string_view ParentPart(std::string_view path) {
     if (IsSeparator(path[i - 1])) return path.substr(0, i);
   }
   return {};
+}
+
+std::string_view ContainingFolder(std::string_view path) {
+  return ParentPart(WithoutTrailingSeparators(path));
 }
 
 bool IsNotFound(int error) {

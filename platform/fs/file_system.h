@@ -17,7 +17,11 @@
 //   between calls except what a DirectorySearch or Folder object holds itself.
 // - Info is the one look at a path; IsDirectoryAt, LastWriteTime,
 //   FolderExists and FileExists are helpers over it, so a double that
-//   changes what a path looks like overrides Info (and InfoAt) alone.
+//   changes what a path looks like changes Info and InfoAt alone (a
+//   FileSystemWrapper: its ForwardInfo).
+// - The settings file is not this interface's: its read and replace are
+//   SettingsDisk's (settings_disk.h), so that no file system of the trees
+//   reaches the settings, nor a settings store the trees' disk.
 #pragma once
 
 #include <atomic>
@@ -314,8 +318,8 @@ class FileSystem {
   // write-back of the copy (sync_file_range, which does not wait), so that
   // the disk writes while the next files are copied, and notes the copy's
   // file system for Flush; Windows flushes the copy (FlushFileBuffers). The
-  // defaults make a plain copy through CopyFile and CopyFileAt, so that a
-  // double that changes those changes these too.
+  // defaults make a plain copy through CopyFile and CopyFileAt (a
+  // FileSystemWrapper hands all four copies to one member, ForwardCopy).
   virtual int CopyFileFlushed(const std::string& source, const std::string& destination,
                               const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
                               WriteBack& write_back);
@@ -329,33 +333,13 @@ class FileSystem {
   // data). Called once, after the last copy. The default waits for nothing.
   virtual int Flush(WriteBack& write_back);
 
-  // The settings file's two verbs: small files read whole and replaced in
-  // one step. The defaults go to Default(), so that a double that has no
-  // business with them reaches the real disk.
-
-  // The whole file as bytes. nullopt, with `error` set, when it cannot be
-  // read (IsNotFound(error) when there is no such file; a folder of that
-  // name is an error of another kind).
-  virtual std::optional<std::string> ReadWholeFile(const std::string& path, int& error);
-
-  // Puts `contents` in the place of the file `path` in one step: written
-  // into a new temporary file beside it, flushed to the device, then renamed
-  // over it, so that a reader or a crash sees the old file or the new one,
-  // never a mix. On POSIX the new file takes the permission bits of the old
-  // one. Returns 0 or an error code; on failure `path` is as it was and no
-  // temporary file is left.
-  virtual int ReplaceFile(const std::string& path, std::string_view contents);
-
-  // ReadWholeFile for a file that anything may have been put in the place
-  // of (a settings file): it never waits and never reads past `limit`.
-  // Only a regular file of at most `limit` bytes is read; otherwise nullopt
-  // with `error`: IsNotFound(error) when nothing is there, kIsFolderCode for
-  // a folder, kNotRegularFileCode for a pipe, a device or a socket (none of
-  // them is opened in a way that could block, and a pipe's writer never
-  // sees a reader), kTooLargeCode for a file larger than `limit`, also one
-  // that grows past it while it is read; the system's code for any other
-  // failure. Links are followed.
-  virtual std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error);
+  // The whole file at `path` as bytes, read to its end: a pipe or a device
+  // too (a list of patterns may come from "<(...)" or /dev/stdin), so this
+  // may wait for a writer. nullopt, with `error` set, when it cannot be read
+  // (IsNotFound(error) when there is no such file; a folder of that name is
+  // an error of another kind). The settings file is read elsewhere
+  // (settings_disk.h), by a read that never waits.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path, int& error) = 0;
 
   // Helpers written once over the verbs above.
 
@@ -371,9 +355,11 @@ class FileSystem {
   bool FileExists(const std::string& path);
   // Creates `path` and every missing parent, outermost first. When a parent
   // cannot be created, the folders below it are not attempted. An empty path
-  // (the root, once a trailing separator is dropped) counts as existing.
-  // Returns true when the folder exists afterwards.
-  bool MakeFolders(const std::string& path);
+  // (the root, once a trailing separator is dropped) counts as existing, and
+  // so does a folder that someone else made meanwhile. 0 when the folder
+  // exists afterwards, else the error of the folder that could not be made
+  // (kNotFolderCode when a file stands in its place).
+  int MakeFolders(const std::string& path);
 };
 
 // The real disk of this platform. One process-wide instance.
@@ -390,6 +376,10 @@ std::string NativePath(std::string path);
 std::string WithTrailingSeparator(std::string path);
 // Everything up to and including the last separator; empty when there is none.
 std::string_view ParentPart(std::string_view path);
+// The folder that `path` lies in, with its separator: ParentPart of `path`
+// without its trailing separators ("/media/stick/" for "/media/stick/Photos/").
+// Empty for a single name, which lies in the current folder, and for the root.
+std::string_view ContainingFolder(std::string_view path);
 // Whether `path` holds a separator anywhere.
 bool HasSeparator(std::string_view path);
 

@@ -131,7 +131,9 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 const std::string kRoot = "/";
 
-class PosixFileSystem final : public FileSystem {
+// The settings verbs too (settings_disk.h): the one backend of this
+// platform answers both interfaces.
+class PosixFileSystem final : public FileSystem, public SettingsDisk {
  public:
   explicit PosixFileSystem(PosixCalls& calls) : calls_(calls) {}
 
@@ -233,6 +235,8 @@ class PosixFileSystem final : public FileSystem {
     return ReplaceFilePosix(calls_, path, contents);
   }
 
+  int MakeSettingsFolder(const std::string& folder) override { return MakeFolders(folder); }
+
   int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                  const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) override {
     const auto* from = dynamic_cast<const PosixFolder*>(&source_folder);
@@ -285,9 +289,21 @@ std::unique_ptr<FileSystem> NewPosixFileSystem(PosixCalls& calls) {
   return std::make_unique<PosixFileSystem>(calls);
 }
 
-FileSystem& Default() {
+std::unique_ptr<SettingsDisk> NewPosixSettingsDisk(PosixCalls& calls) {
+  return std::make_unique<PosixFileSystem>(calls);
+}
+
+namespace {
+
+PosixFileSystem& Backend() {
   static PosixFileSystem file_system(RealPosixCalls());
   return file_system;
 }
+
+}  // namespace
+
+FileSystem& Default() { return Backend(); }
+
+SettingsDisk& DefaultSettingsDisk() { return Backend(); }
 
 }  // namespace replivo::fs

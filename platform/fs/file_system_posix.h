@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/posix_calls.h"
 
 namespace replivo::fs {
@@ -13,5 +14,8 @@ namespace replivo::fs {
 // directory search's reads (fstat, getdents64), which call the OS directly.
 // `calls` must outlive the result.
 std::unique_ptr<FileSystem> NewPosixFileSystem(PosixCalls& calls);
+// The settings verbs of the same backend over `calls`; `calls` must outlive
+// the result.
+std::unique_ptr<SettingsDisk> NewPosixSettingsDisk(PosixCalls& calls);
 
 }  // namespace replivo::fs

@@ -207,7 +207,9 @@ std::unique_ptr<Win32Folder> OpenFolderHandle(const std::string& path, DWORD sha
   return std::make_unique<Win32Folder>(path, handle, std::move(final_path));
 }
 
-class Win32FileSystem final : public FileSystem {
+// The settings verbs too (settings_disk.h): the one backend of this
+// platform answers both interfaces.
+class Win32FileSystem final : public FileSystem, public SettingsDisk {
  public:
   explicit Win32FileSystem(Win32Calls& calls) : calls_(calls) {}
 
@@ -323,6 +325,8 @@ class Win32FileSystem final : public FileSystem {
     return ReplaceFileWin32(calls_, path, contents);
   }
 
+  int MakeSettingsFolder(const std::string& folder) override { return MakeFolders(folder); }
+
  private:
   Win32Calls& calls_;
 };
@@ -351,9 +355,21 @@ std::unique_ptr<FileSystem> NewWin32FileSystem(Win32Calls& calls) {
   return std::make_unique<Win32FileSystem>(calls);
 }
 
-FileSystem& Default() {
+std::unique_ptr<SettingsDisk> NewWin32SettingsDisk(Win32Calls& calls) {
+  return std::make_unique<Win32FileSystem>(calls);
+}
+
+namespace {
+
+Win32FileSystem& Backend() {
   static Win32FileSystem file_system(RealWin32Calls());
   return file_system;
 }
+
+}  // namespace
+
+FileSystem& Default() { return Backend(); }
+
+SettingsDisk& DefaultSettingsDisk() { return Backend(); }
 
 }  // namespace replivo::fs

@@ -5,14 +5,17 @@
 #include <memory>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/win32_calls.h"
 
 namespace replivo::fs {
 
-// A Windows file system whose CopyFile, ReadWholeFile, ReadSmallFile and
-// ReplaceFile run over `calls`; the other verbs call the OS directly.
-// `calls` must outlive the result.
+// A Windows file system whose CopyFile and ReadWholeFile run over `calls`;
+// the other verbs call the OS directly. `calls` must outlive the result.
 std::unique_ptr<FileSystem> NewWin32FileSystem(Win32Calls& calls);
+// The settings verbs of the same backend, ReadSmallFile and ReplaceFile over
+// `calls`; `calls` must outlive the result.
+std::unique_ptr<SettingsDisk> NewWin32SettingsDisk(Win32Calls& calls);
 
 // FILETIME (100 ns since 1601) to and from the layer's time (since 1970).
 FileTime FromFiletime(const FILETIME& time);

@@ -1,7 +1,8 @@
-// What the engine needs of the running application: whether one exists, a way
-// to run the calling thread's pending user-interface work, and text measuring.
+// What the engine's presenter (TReplivo) needs of the running application:
+// whether one exists, a way to run the calling thread's pending
+// user-interface work, and text measuring.
 //
-// Without an application (the terminal command, the engine's tests) the
+// Without an application (the terminal command, the presenter's tests) the
 // headless default answers: no application, nothing to process, no measuring
 // context (widths are then character counts). The window layer installs its
 // own Host at start-up, before any engine exists, and removes it at the end.

@@ -45,11 +45,14 @@ std::string ProfilePath(std::string_view name) {
   const std::string path = ReplaceFolderMarkers(name);
   if (fs::HasSeparator(path)) return path;
   const std::string program_folder = ProgramFolder();
+  const std::string user_folder = UserProfileFolder();
+  if (!program_folder.empty() && IsSystemFolder(program_folder)) {
+    return user_folder.empty() ? std::string() : user_folder + path;
+  }
   const std::string beside = program_folder + path;
   if (program_folder.empty() || FolderAcceptsNewFiles(program_folder) || fs::Default().Info(beside)) {
     return beside;
   }
-  const std::string user_folder = UserProfileFolder();
   return user_folder.empty() ? beside : user_folder + path;
 }
 

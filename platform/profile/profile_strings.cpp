@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/fs/file_system.h"
 #include "platform/profile/code_page.h"
 
 namespace replivo::profile {
@@ -12,7 +13,7 @@ std::mutex write_mutex;
 
 }  // namespace
 
-std::optional<std::string> ReadProfileText(const std::string& file, int& error, fs::FileSystem& disk) {
+std::optional<std::string> ReadProfileText(const std::string& file, int& error, fs::SettingsDisk& disk) {
   std::optional<std::string> bytes = disk.ReadSmallFile(file, kFileLimit, error);
   if (!bytes) return std::nullopt;
   return DecodeProfile(*bytes, SettingsCodePage());
@@ -20,7 +21,7 @@ std::optional<std::string> ReadProfileText(const std::string& file, int& error, 
 
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view default_value,
-                              fs::FileSystem& disk) {
+                              fs::SettingsDisk& disk) {
   int error = 0;
   const std::optional<std::string> contents = ReadProfileText(file, error, disk);
   if (contents) {
@@ -30,7 +31,7 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 }
 
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk, int* error) {
+                         const std::vector<ProfileEntry>& entries, fs::SettingsDisk& disk, int* error) {
   std::lock_guard<std::mutex> lock(write_mutex);
   const auto failed = [error](int code) {
     if (error != nullptr) *error = code != 0 ? code : fs::kIoCode;
@@ -52,7 +53,7 @@ bool WriteProfileStrings(const std::string& file, std::string_view section,
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value, fs::FileSystem& disk) {
+                        std::string_view value, fs::SettingsDisk& disk) {
   return WriteProfileStrings(file, section, {ProfileEntry{std::string(key), std::string(value)}}, disk);
 }
 

@@ -3,11 +3,11 @@
 // bytes: code_page.h, in the settings code page of this system).
 //
 // Only a regular file of at most kFileLimit bytes is read, without waiting
-// for anything (fs::FileSystem::ReadSmallFile): a pipe, a device, a folder
+// for anything (fs::SettingsDisk::ReadSmallFile): a pipe, a device, a folder
 // or a huge file of that name reads as no file and is never replaced.
 //
-// The disk side is the file-system layer's (ReadWholeFile, ReplaceFile): a
-// write replaces the file in one step, the new contents going into a
+// The disk side is the file-system layer's settings disk (ReadSmallFile,
+// ReplaceFile; fs/settings_disk.h), given to each call: a write replaces the file in one step, the new contents going into a
 // temporary file beside it, flushed to the device, which is then renamed
 // over the old one. A crash or a full disk therefore leaves the old file or
 // the new one, never a part of either. A write that fails in any step leaves
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/profile/profile_text.h"
 
 namespace replivo::profile {
@@ -34,17 +34,17 @@ inline constexpr std::size_t kFileLimit = std::size_t{1} << 20;
 
 // The text of `file` (UTF-8, decoded from the settings code page). nullopt,
 // with `error` set, when it cannot be read: IsNotFound(error) when there is
-// no such file, one of the codes of fs::FileSystem::ReadSmallFile when it is
+// no such file, one of the codes of fs::SettingsDisk::ReadSmallFile when it is
 // no regular file or larger than kFileLimit.
 std::optional<std::string> ReadProfileText(const std::string& file, int& error,
-                                           fs::FileSystem& disk = fs::Default());
+                                           fs::SettingsDisk& disk = fs::DefaultSettingsDisk());
 
 // The value of `key` in `section` of `file`, at most kValueLimit bytes of
 // it; `default_value` (cut likewise) when the file, the section or the key
 // is missing or the file cannot be read.
 std::string ReadProfileString(const std::string& file, std::string_view section,
                               std::string_view key, std::string_view default_value,
-                              fs::FileSystem& disk = fs::Default());
+                              fs::SettingsDisk& disk = fs::DefaultSettingsDisk());
 
 // Writes `entries` into `section` of `file` in one replacement of the file,
 // creating the file, the section and the keys as needed. True when the file
@@ -54,11 +54,12 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
 // error code of the step that failed (fs::kBadNameCode for a name that
 // cannot be stored). Callers that have nothing to do about a failure may ignore it.
 bool WriteProfileStrings(const std::string& file, std::string_view section,
-                         const std::vector<ProfileEntry>& entries, fs::FileSystem& disk = fs::Default(),
+                         const std::vector<ProfileEntry>& entries,
+                         fs::SettingsDisk& disk = fs::DefaultSettingsDisk(),
                          int* error = nullptr);
 
 // One key.
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value, fs::FileSystem& disk = fs::Default());
+                        std::string_view value, fs::SettingsDisk& disk = fs::DefaultSettingsDisk());
 
 }  // namespace replivo::profile

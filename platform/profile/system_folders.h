@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace replivo::profile {
 
@@ -39,6 +40,20 @@ std::string UserConfigFolder();
 // Whether a new file could be made in `folder` now: it exists, and neither
 // its permissions nor a read-only file system forbid writing there.
 bool FolderAcceptsNewFiles(const std::string& folder);
+
+// Whether `folder` (a program's folder, ending in the separator) is where
+// programs are installed for every user, so that no user's settings belong
+// beside a program there, not even root's, who may write anywhere: a folder
+// at or below one of the system's install folders (UnderSystemPrefix), or,
+// on POSIX, a folder that the effective user does not own. Ownership is no
+// sign on Windows: a stick's FAT has none, and an unpacked copy is the
+// user's anyway.
+bool IsSystemFolder(const std::string& folder);
+// Whether the absolute path `folder` lies at or below one of the system's
+// install folders, by the path alone: on POSIX /usr, /opt, /snap, /bin,
+// /sbin, /lib, /lib32, /lib64 and /libx32; on Windows the Program Files
+// folders and the Windows folder, compared without regard to case.
+bool UnderSystemPrefix(std::string_view folder);
 
 std::string WindowsFolder();
 std::string TempFolder();

@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/fs/file_system.h"
 #include "platform/profile/executable_folder.h"
@@ -45,6 +47,27 @@ bool FolderAcceptsNewFiles(const std::string& folder) {
   // access() answers for the real user and also reports a read-only mount
   // (EROFS), which permission bits alone would not show to root.
   return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool UnderSystemPrefix(std::string_view folder) {
+  static constexpr std::string_view kInstallFolders[] = {
+      "/usr", "/opt", "/snap", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+  };
+  for (const std::string_view install : kInstallFolders) {
+    if (folder.starts_with(install) && (folder.size() == install.size() || folder[install.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSystemFolder(const std::string& folder) {
+  if (UnderSystemPrefix(folder)) return true;
+  // Someone else's folder, root's among them: what a user is given to run,
+  // not what they unpacked or built. A folder that cannot be looked at is
+  // no program's.
+  struct stat info;
+  return ::stat(folder.c_str(), &info) == 0 && info.st_uid != ::geteuid();
 }
 
 std::string WindowsFolder() { return "/etc/"; }

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/win32_api.h"
@@ -89,6 +91,39 @@ bool FolderAcceptsNewFiles(const std::string& folder) {
   ::CloseHandle(probe);
   return true;
 }
+
+namespace {
+
+// A known folder's path, without a trailing separator; empty when the
+// system has none (no 32-bit Program Files on a 32-bit system).
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* known = nullptr;
+  std::wstring folder;
+  if (::SHGetKnownFolderPath(id, 0, nullptr, &known) == S_OK && known != nullptr) folder = known;
+  ::CoTaskMemFree(known);
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+bool UnderSystemPrefix(std::string_view folder) {
+  std::wstring wide;
+  if (fs::win32::ToWide(folder, wide) != 0) return false;
+  for (wchar_t& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  for (const std::wstring& install : {KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86),
+                                      KnownFolder(FOLDERID_Windows)}) {
+    if (install.empty() || wide.size() < install.size()) continue;
+    const bool same = ::CompareStringOrdinal(wide.data(), static_cast<int>(install.size()), install.data(),
+                                             static_cast<int>(install.size()), TRUE) == CSTR_EQUAL;
+    if (same && (wide.size() == install.size() || wide[install.size()] == L'\\')) return true;
+  }
+  return false;
+}
+
+bool IsSystemFolder(const std::string& folder) { return UnderSystemPrefix(folder); }
 
 std::string WindowsFolder() {
   return FolderFrom([](wchar_t* buffer, UINT size) { return ::GetWindowsDirectoryW(buffer, size); });

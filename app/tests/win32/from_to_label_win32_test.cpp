@@ -67,6 +67,7 @@ TEST_F(FromToLabelWin32Threading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelO
     ++files;
   }
   const std::string source = folder_.Path("src");
+  folder_.MakeFolder("Приёмник ШШШШШШ");  // the run makes the destination's last folder only
   const std::string dest = folder_.Path("Приёмник ШШШШШШ\\WWWWWWWWWWWW");
   WriteSettings("[path]\r\nsourse=" + source + "\r\ndest=" + dest + "\r\n");
 

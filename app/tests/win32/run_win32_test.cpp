@@ -85,7 +85,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   EXPECT_FALSE(SettingsExist());
 
   // "Cancel" cuts the copy short: its error line, the bars back, the label
-  // emptied, the status text kept.
+  // saying the run was stopped, the status text kept.
   ::SendMessageW(WindowOf(*s.CancelButton), BM_CLICK, 0, 0);
   EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
   ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
@@ -97,7 +97,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   // The cut-short copy's last per cent stays until a later copy reports.
   EXPECT_GT(s.FileProgress->Position(), 0);
   EXPECT_LT(s.FileProgress->Position(), 100);
-  EXPECT_EQ(WindowText(WindowOf(*s.FileNamesLabel)), "");
+  EXPECT_EQ(WindowText(WindowOf(*s.FileNamesLabel)), "Остановлено, 1 ошибка\r\nСкопировано: 0 файлов");
   EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "no partial or temporary file";
 
@@ -135,6 +135,8 @@ TEST_F(WholeRunWin32Threading, TypedFoldersAreTheOnesCopiedAndSaved) {
   EXPECT_EQ(WindowText(WindowOf(*s.ErrorMemo)), "");
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
   EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
+  EXPECT_EQ(WindowText(WindowOf(*s.FileNamesLabel)), "Готово, без ошибок\r\nСкопировано: 1 файл, 5 Б");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
 
   ::SendMessageW(WindowOf(*s.MainForm), WM_CLOSE, 0, 0);
   ASSERT_TRUE(SettingsExist());

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/elements/global_var.h"
-#include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/settings_disk.h"
+#include "platform/fs/testing/memory_file_system.h"
 #include "platform/links/tests/live_links.h"
 #include "platform/links/variables.h"
 #include "platform/profile/file_path.h"
 #include "platform/profile/system_folders.h"
+#include "platform/profile/tests/foreign_folder.h"
 #include "platform/profile/tests/read_only_mount.h"
 #include "platform/profile/tests/temp_folder.h"
 #include "platform/profile/tests/user_folders.h"
@@ -248,10 +250,15 @@ TEST_F(SettingsStore, ValuesAreKeptAsTheirBytes) {
 }
 
 // A disk whose temporary file cannot be written, as on a full disk.
-class FullDisk final : public fs::FileSystemWrapper {
+class FullDisk final : public fs::SettingsDisk {
  public:
-  FullDisk() : FileSystemWrapper(fs::Default()) {}
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return fs::DefaultSettingsDisk().ReadSmallFile(path, limit, error);
+  }
   int ReplaceFile(const std::string&, std::string_view) override { return ENOSPC; }
+  int MakeSettingsFolder(const std::string& folder) override {
+    return fs::DefaultSettingsDisk().MakeSettingsFolder(folder);
+  }
 };
 
 TEST_F(SettingsStore, AFailedSaveSaysSoInOneLineAndLeavesTheFileAsItWas) {
@@ -317,6 +324,60 @@ TEST_F(SettingsStore, AReadOnlyProgramFolderKeepsItsFileAndReportsTheFailedSave)
             "replivo: cannot save the settings in " + SettingsFile() + ": " + std::strerror(EROFS) + "\n");
   EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/old\n");
   EXPECT_TRUE(user.Home().Names().empty()) << "nothing moved to the user's folder";
+}
+
+// Started by root from a folder that is not root's (a program installed
+// for everyone is root's for everyone else in the same way): a settings
+// file beside the program is someone else's and is neither read nor
+// written; the user's own file is.
+TEST_F(SettingsStore, AProgramInAFolderOfAnotherUserUsesTheUsersFileAndLeavesTheOneBesideIt) {
+  testing::UserFolders user;
+  WriteBytes(SettingsFile(), "[path]\nsourse=/root/Photos\n");
+  testing::ForeignFolder foreign(program_.Path());
+  if (foreign.Error() != 0) GTEST_SKIP() << foreign.SkipReason();
+
+  ::testing::internal::CaptureStderr();
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "") << "the file beside the program was read";
+  variables::Set("sourse", TData::String("/mine"));
+  Save();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadBytes(user.SettingsFile()), "[path]\nsourse=/mine\ndest=\n");
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/root/Photos\n");
+
+  // No user's folder known: nowhere to keep them, and nothing beside it.
+  const std::string home = user.Home().Path();
+  ::unsetenv("HOME");
+  Load();
+  EXPECT_EQ(ToText(variables::Get("sourse")), "");
+  ::testing::internal::CaptureStderr();
+  Save();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "replivo: cannot save the settings: the user's settings folder is not known\n");
+  EXPECT_EQ(ReadBytes(SettingsFile()), "[path]\nsourse=/root/Photos\n");
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+// The store meets the disk only through the settings disk it is given: the
+// file and the user's settings folder, made by the first save, are there,
+// and nothing is on the real disk.
+TEST_F(SettingsStore, TheFileAndItsFolderAreOnTheSettingsDiskItIsGiven) {
+  testing::UserFolders user;
+  profile::OverrideProgramFolder(program_ / "gone");
+  fs::test::MemoryFileSystem memory;
+  THIGVarContainer store(memory);
+  store.Section = "path";
+  store.FileName = "Setings.ini";
+  store.Vars = "sourse";
+  variables::Set("sourse", TData::String("/photos"));
+  TData none;
+  store.doSave(none, 1);
+  EXPECT_EQ(memory.ContentOf(user.SettingsFile()), "[path]\nsourse=/photos\n");
+  EXPECT_TRUE(user.Home().Names().empty()) << "the real disk was written";
+
+  variables::Set("sourse", TData());
+  store.doLoad(none, 0);
+  EXPECT_EQ(ToText(variables::Get("sourse")), "/photos");
 }
 
 }  // namespace

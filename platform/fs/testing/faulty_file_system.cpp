@@ -4,6 +4,7 @@
 
 namespace replivo::fs {
 
-FaultyFileSystemParts::FaultyFileSystemParts() : backend(NewPosixFileSystem(calls)) {}
+FaultyFileSystemParts::FaultyFileSystemParts()
+    : backend(NewPosixFileSystem(calls)), settings(NewPosixSettingsDisk(calls)) {}
 
 }  // namespace replivo::fs

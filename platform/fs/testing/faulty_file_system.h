@@ -2,7 +2,7 @@
 // folders, whose CopyFile runs the real copy algorithm over system calls a
 // test can break (see faulty_posix_calls.h). For faults of the other verbs,
 // or a CopyFile that simply returns an error, wrap it (or Default()) in a
-// FileSystemWrapper and override the verb.
+// FileSystemWrapper and override the verb (its Forward* member).
 //
 //   fs::FaultyFileSystem disk;
 //   disk.calls().FailWritesAfter(4096);             // the disk fills up mid-copy
@@ -20,6 +20,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/faulty_posix_calls.h"
 
 namespace replivo::fs {
@@ -30,9 +31,11 @@ struct FaultyFileSystemParts {
   FaultyFileSystemParts();
   FaultyPosixCalls calls;
   std::unique_ptr<FileSystem> backend;
+  std::unique_ptr<SettingsDisk> settings;
 };
 
-class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemWrapper {
+// The settings verbs (settings_disk.h) are the backend's over the same calls.
+class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemWrapper, public SettingsDisk {
  public:
   FaultyFileSystem() : FileSystemWrapper(*backend) {}
 
@@ -40,17 +43,13 @@ class FaultyFileSystem final : private FaultyFileSystemParts, public FileSystemW
   // their faults.
   FaultyPosixCalls& calls() { return FaultyFileSystemParts::calls; }
 
-  // The backend's own, so that a flushed copy runs the real one over the
-  // calls (the wrapper's would be a plain copy).
-  int CopyFileFlushed(const std::string& source, const std::string& destination, const CopyProgress& progress,
-                      const std::atomic<std::int32_t>* cancel, WriteBack& write_back) override {
-    return backend->CopyFileFlushed(source, destination, progress, cancel, write_back);
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override {
+    return settings->ReadSmallFile(path, limit, error);
   }
-  int CopyFileAtFlushed(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
-                        const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                        WriteBack& write_back) override {
-    return backend->CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, write_back);
+  int ReplaceFile(const std::string& path, std::string_view contents) override {
+    return settings->ReplaceFile(path, contents);
   }
+  int MakeSettingsFolder(const std::string& folder) override { return settings->MakeSettingsFolder(folder); }
 };
 
 }  // namespace replivo::fs

@@ -123,20 +123,21 @@ std::unique_ptr<DirectorySearch> GatedFileSystem::OpenSearch(const std::string& 
   return FileSystemWrapper::OpenSearch(folder, error);
 }
 
-Look GatedFileSystem::Info(const std::string& path) {
+Look GatedFileSystem::ForwardInfo(const Place& place) {
   {
     std::lock_guard lock(mutex_);
-    ++looks_[Trim(path)];
+    ++looks_[Trim(place.path())];
   }
-  return FileSystemWrapper::Info(path);
+  return FileSystemWrapper::ForwardInfo(place);
 }
 
-int GatedFileSystem::CopyFile(const std::string& source, const std::string& destination,
-                              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel) {
+int GatedFileSystem::ForwardCopy(const CopyRequest& copy) {
   {
     std::lock_guard lock(mutex_);
-    copies_.push_back(source);
+    copies_.push_back(copy.source().path());
   }
+  const CopyProgress& progress = copy.progress();
+  const std::atomic<std::int32_t>* cancel = copy.cancel();
   bool waited = false;
   const CopyProgress gated = [&](std::int64_t total, std::int64_t copied) {
     if (progress) progress(total, copied);
@@ -155,7 +156,7 @@ int GatedFileSystem::CopyFile(const std::string& source, const std::string& dest
       changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
   };
-  return FileSystemWrapper::CopyFile(source, destination, gated, cancel);
+  return FileSystemWrapper::ForwardCopy(copy.WithProgress(gated));
 }
 
 }  // namespace replivo::fs::test

@@ -61,17 +61,21 @@ class GatedFileSystem final : public FileSystemWrapper {
 
   // The searches of `folder` so far (with or without a trailing separator);
   // the searches of every folder whose path begins with `prefix`; the looks
-  // (Info) at `path`; the source of every copy, in the order they began.
+  // (Info, InfoAt) at `path`; the source of every copy (CopyFile, CopyFileAt),
+  // in the order they began.
   int SearchesOf(const std::string& folder) const;
   int SearchesBelow(const std::string& prefix) const;
   int LooksAt(const std::string& path) const;
   std::vector<std::string> Copies() const;
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
-  Look Info(const std::string& path) override;
-  int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override;
   int Flush(WriteBack& write_back) override;
+
+ protected:
+  // Every form of each: the relative looks and copies of the pass too, and
+  // the flushed copies.
+  Look ForwardInfo(const Place& place) override;
+  int ForwardCopy(const CopyRequest& copy) override;
 
  private:
   static std::string Trim(std::string path);

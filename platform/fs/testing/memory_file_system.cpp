@@ -294,6 +294,25 @@ std::optional<std::string> MemoryFileSystem::ReadWholeFile(const std::string& pa
   return *found.node->content;
 }
 
+std::optional<std::string> MemoryFileSystem::ReadSmallFile(const std::string& path, std::size_t limit, int& error) {
+  const std::vector<std::string> names = NamesOf(path);
+  std::lock_guard lock(mutex_);
+  if (const Fault* fault = Enter(Verb::kReadSmallFile, names)) {
+    error = fault->code;
+    return std::nullopt;
+  }
+  const Found found = Find(names);
+  if (found.node == nullptr || found.node->is_folder) {
+    error = found.node == nullptr ? found.error : kIsFolderCode;
+    return std::nullopt;
+  }
+  if (found.node->content->size() > limit) {
+    error = kTooLargeCode;
+    return std::nullopt;
+  }
+  return *found.node->content;
+}
+
 int MemoryFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
   const std::vector<std::string> names = NamesOf(path);
   std::lock_guard lock(mutex_);

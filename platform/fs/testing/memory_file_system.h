@@ -28,7 +28,9 @@
 //   and a source written to meanwhile fails the copy with
 //   kSourceChangedCode;
 // - MakeFolder makes one folder, kExistsCode when something is there.
-// The settings file's verbs (ReadWholeFile, ReplaceFile) work in memory too.
+// ReadWholeFile and the settings file's verbs (settings_disk.h: ReadSmallFile,
+// ReplaceFile, MakeSettingsFolder) work in memory too, so that a settings
+// store can be given this disk.
 //
 // Faults: Fail makes every call of a verb at a path fail with a code,
 // until Heal or ClearFaults; a copy fails when its source or its
@@ -55,11 +57,12 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/platform_codes.h"
 
 namespace replivo::fs::test {
 
-class MemoryFileSystem final : public FileSystem {
+class MemoryFileSystem final : public FileSystem, public SettingsDisk {
  public:
   enum class Verb : std::uint8_t {
     kOpenSearch,
@@ -68,6 +71,7 @@ class MemoryFileSystem final : public FileSystem {
     kMakeFolder,
     kCopyFile,  // CopyFileAt too; a fault at the source or the destination
     kReadWholeFile,
+    kReadSmallFile,
     kReplaceFile,
   };
 
@@ -89,7 +93,9 @@ class MemoryFileSystem final : public FileSystem {
   int CopyFile(const std::string& source, const std::string& destination, const CopyProgress& progress,
                const std::atomic<std::int32_t>* cancel) override;
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override;
+  std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit, int& error) override;
   int ReplaceFile(const std::string& path, std::string_view contents) override;
+  int MakeSettingsFolder(const std::string& folder) override { return MakeFolders(folder); }
 
   // Building a tree. Each makes the missing folders above its path (with the
   // clock's time); a file in the way throws std::invalid_argument, which
@@ -142,7 +148,7 @@ class MemoryFileSystem final : public FileSystem {
     int code = 0;
     std::int64_t after_bytes = -1;  // -1: at once
   };
-  static constexpr std::size_t kVerbs = 7;
+  static constexpr std::size_t kVerbs = 8;
 
   // The names of `path`, "." and ".." applied.
   static std::vector<std::string> NamesOf(const std::string& path);

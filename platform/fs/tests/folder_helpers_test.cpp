@@ -51,17 +51,18 @@ class RecordingFolders : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
 
-  int MakeFolder(const std::string& path) override {
-    made.push_back(path);
-    if (path == refuse) return EACCES;
-    const int result = target().MakeFolder(path);
-    // Another process that created the folder first: MakeFolder says EEXIST.
-    return raced_by_other_process ? EEXIST : result;
-  }
-
   std::vector<std::string> made;
   std::string refuse;
   bool raced_by_other_process = false;
+
+ protected:
+  int ForwardMakeFolder(const Place& place) override {
+    made.push_back(place.path());
+    if (place.path() == refuse) return EACCES;
+    const int result = FileSystemWrapper::ForwardMakeFolder(place);
+    // Another process that created the folder first: MakeFolder says EEXIST.
+    return raced_by_other_process ? EEXIST : result;
+  }
 };
 
 class MakeFoldersTest : public testing::Test {
@@ -72,7 +73,7 @@ class MakeFoldersTest : public testing::Test {
 
 TEST_F(MakeFoldersTest, CreatesEveryMissingParentOutermostFirst) {
   const std::string deep = temp / "a/b/c";
-  EXPECT_TRUE(folders.MakeFolders(deep));
+  EXPECT_EQ(folders.MakeFolders(deep), 0);
   EXPECT_TRUE(folders.FolderExists(deep));
   EXPECT_EQ(folders.made, (std::vector<std::string>{temp / "a", temp / "a/b", temp / "a/b/c"}));
 }
@@ -89,7 +90,7 @@ TEST_F(MakeFoldersTest, PathShapes) {
   for (const auto& c : cases) {
     // On Windows a colon names a stream of a file, not a part of a name.
     if (test::kWindows && c.relative.find(':') != std::string::npos) continue;
-    EXPECT_TRUE(folders.MakeFolders(temp / c.relative)) << c.relative;
+    EXPECT_EQ(folders.MakeFolders(temp / c.relative), 0) << c.relative;
     EXPECT_TRUE(folders.FolderExists(temp / c.must_exist)) << c.relative;
   }
 }
@@ -98,29 +99,29 @@ TEST_F(MakeFoldersTest, ExistingFoldersAndTheRootNeedNothing) {
   for (const std::string& path :
        {std::string(), std::string("/"), std::string("//"), temp.path(), temp.path() + "/"}) {
     folders.made.clear();
-    EXPECT_TRUE(folders.MakeFolders(path)) << "'" << path << "'";
+    EXPECT_EQ(folders.MakeFolders(path), 0) << "'" << path << "'";
     EXPECT_TRUE(folders.made.empty()) << "'" << path << "'";
   }
 }
 
-TEST_F(MakeFoldersTest, FileInTheWayFails) {
+TEST_F(MakeFoldersTest, FileInTheWayFailsAsNoFolder) {
   test::WriteFile(temp / "file", "x");
-  EXPECT_FALSE(folders.MakeFolders(temp / "file"));
-  EXPECT_FALSE(folders.MakeFolders(temp / "file/below/more"));
+  EXPECT_EQ(folders.MakeFolders(temp / "file"), kNotFolderCode);
+  EXPECT_EQ(folders.MakeFolders(temp / "file/below/more"), kNotFolderCode);
   EXPECT_FALSE(folders.FolderExists(temp / "file/below"));
   EXPECT_EQ(test::ReadFile(temp / "file"), "x");
 }
 
-TEST_F(MakeFoldersTest, FoldersBelowAFailedParentAreNotAttempted) {
+TEST_F(MakeFoldersTest, FoldersBelowAFailedParentAreNotAttemptedAndItsErrorIsTold) {
   folders.refuse = temp / "a/b";
-  EXPECT_FALSE(folders.MakeFolders(temp / "a/b/c/d"));
+  EXPECT_EQ(folders.MakeFolders(temp / "a/b/c/d"), EACCES);
   EXPECT_EQ(folders.made, (std::vector<std::string>{temp / "a", temp / "a/b"}));
   EXPECT_TRUE(folders.FolderExists(temp / "a"));
 }
 
 TEST_F(MakeFoldersTest, FolderMadeByAnotherProcessMeanwhileCounts) {
   folders.raced_by_other_process = true;
-  EXPECT_TRUE(folders.MakeFolders(temp / "a/b"));
+  EXPECT_EQ(folders.MakeFolders(temp / "a/b"), 0);
   EXPECT_TRUE(folders.FolderExists(temp / "a/b"));
 }
 

@@ -156,6 +156,20 @@ TEST(MemoryFileSystem, SettingsVerbsReadAndReplaceInMemory) {
   disk.Fail(Verb::kReplaceFile, settings, kIoCode);
   EXPECT_EQ(disk.ReplaceFile(settings, "lost"), kIoCode);
   EXPECT_EQ(disk.ContentOf(settings), "[path]\n");
+
+  // The small read: up to its limit, and a file only.
+  EXPECT_EQ(disk.ReadSmallFile(settings, 7, error), "[path]\n");
+  EXPECT_EQ(disk.ReadSmallFile(settings, 6, error), std::nullopt);
+  EXPECT_EQ(error, kTooLargeCode);
+  EXPECT_EQ(disk.ReadSmallFile(Native("/program"), 100, error), std::nullopt);
+  EXPECT_EQ(error, kIsFolderCode);
+  EXPECT_EQ(disk.ReadSmallFile(Native("/none/Setings.ini"), 100, error), std::nullopt);
+  EXPECT_EQ(error, test::kMissingFolderCode);
+  // The user's settings folder, made with its parents; a file in its way
+  // is the failing folder's error.
+  EXPECT_EQ(disk.MakeSettingsFolder(Native("/home/u/.config/replivo")), 0);
+  EXPECT_TRUE(disk.Exists(Native("/home/u/.config/replivo")));
+  EXPECT_EQ(disk.MakeSettingsFolder(Native("/program/Setings.ini/replivo")), kNotFolderCode);
 }
 
 // ---- the copy ---------------------------------------------------------------------------
@@ -289,7 +303,7 @@ TEST(ThreadedMemoryFileSystem, CopiesMakesFoldersAndLooksFromManyThreads) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const std::string folder = Native("/dst/t" + std::to_string(t));
-      if (!disk.MakeFolders(folder)) ++failures;
+      if (disk.MakeFolders(folder) != 0) ++failures;
       for (int i = 0; i < kFiles; ++i) {
         const std::string name = "/f" + std::to_string(i);
         if (disk.CopyFile(Native("/src") + Native(name), folder + Native(name), nullptr, nullptr) != 0) ++failures;

@@ -125,14 +125,14 @@ TEST_F(PosixFileSystemTest, FailuresGiveNoSearchAndTheErrorCode) {
   }
 }
 
-// A file system whose folders are the base's plain ones: relative looks go
-// through Info of the joined path, which must give the backend's answer.
+// A file system whose folders are the base's plain ones, which hold only
+// their paths: the backend answers relative looks at them by the joined
+// path, which must give the answer of its own folders.
 struct PlainFolders final : FileSystemWrapper {
   using FileSystemWrapper::FileSystemWrapper;
   std::unique_ptr<Folder> OpenFolder(const std::string& path, int& error) override {
     return FileSystem::OpenFolder(path, error);
   }
-  Look InfoAt(const Folder& folder, const std::string& name) override { return FileSystem::InfoAt(folder, name); }
 };
 
 TEST_F(PosixFileSystemTest, WhatAPathIs) {
@@ -299,14 +299,14 @@ TEST_F(PosixFileSystemTest, PathsPastPathMaxAreListedLookedAtAndMade) {
 
   EXPECT_EQ(Default().MakeFolder(deep + "/new"), 0);
   EXPECT_EQ(Default().MakeFolder(deep + "/new"), EEXIST);
-  EXPECT_TRUE(Default().MakeFolders(deep + "/a/b/c"));
+  EXPECT_EQ(Default().MakeFolders(deep + "/a/b/c"), 0);
   EXPECT_TRUE(Default().FolderExists(deep + "/a/b/c"));
   // A chain of new folders that crosses PATH_MAX on the way.
   const std::string half = test::MakeNestedFolders(temp.path(), std::string(240, 'h'), 10);
   std::string across = half;
   for (int level = 0; level < 10; ++level) across += "/" + std::string(240, 'x');
   ASSERT_GT(across.size(), 4096u);
-  EXPECT_TRUE(Default().MakeFolders(across));
+  EXPECT_EQ(Default().MakeFolders(across), 0);
   EXPECT_TRUE(Default().FolderExists(across));
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -56,7 +57,7 @@ TEST(PosixReplaceFileTest, TheNewFileKeepsTheOldFilesPermissionBits) {
   const std::string file = tmp / "Setings.ini";
   test::WriteFile(file, kOld);
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  ASSERT_EQ(Default().ReplaceFile(file, "[path]\n"), 0);
+  ASSERT_EQ(DefaultSettingsDisk().ReplaceFile(file, "[path]\n"), 0);
   EXPECT_EQ(test::StatOf(file).st_mode & 07777, 0640u);
 }
 

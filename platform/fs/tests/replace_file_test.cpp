@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo::fs {
@@ -21,20 +22,20 @@ TEST(ReplaceFileTest, CreatesAndReplacesWithExactlyTheBytesAndLeavesNothingElse)
   const std::string file = tmp / "Setings.ini";
   // Line breaks of both kinds and a NUL: no text-mode translation anywhere.
   const std::string first = std::string("[path]\r\nsourse=a\n\0x", 18);
-  ASSERT_EQ(Default().ReplaceFile(file, first), 0);
+  ASSERT_EQ(DefaultSettingsDisk().ReplaceFile(file, first), 0);
   EXPECT_EQ(test::ReadFile(file), first);
 
   const std::string second = test::Pattern(100'000, 3);
-  ASSERT_EQ(Default().ReplaceFile(file, second), 0);
+  ASSERT_EQ(DefaultSettingsDisk().ReplaceFile(file, second), 0);
   EXPECT_EQ(test::ReadFile(file), second);
-  ASSERT_EQ(Default().ReplaceFile(file, ""), 0);
+  ASSERT_EQ(DefaultSettingsDisk().ReplaceFile(file, ""), 0);
   EXPECT_EQ(test::ReadFile(file), "");
   EXPECT_EQ(NamesIn(tmp.path()), std::vector<std::string>{"Setings.ini"});
 }
 
 TEST(ReplaceFileTest, AMissingFolderFailsAndCreatesNothing) {
   TempFolder tmp;
-  const int error = Default().ReplaceFile(tmp / "missing" + kSeparator + "Setings.ini", "x");
+  const int error = DefaultSettingsDisk().ReplaceFile(tmp / "missing" + kSeparator + "Setings.ini", "x");
   EXPECT_NE(error, 0);
   EXPECT_TRUE(NamesIn(tmp.path()).empty());
 }
@@ -76,7 +77,7 @@ TEST(ReadSmallFileTest, ReadsARegularFileUpToTheLimitAndRefusesEverythingElse) {
   };
   for (const auto& c : cases) {
     int error = 0;
-    const std::optional<std::string> read = Default().ReadSmallFile(tmp / c.name, kLimit, error);
+    const std::optional<std::string> read = DefaultSettingsDisk().ReadSmallFile(tmp / c.name, kLimit, error);
     if (c.error == 0) {
       EXPECT_EQ(read, test::ReadFile(tmp / c.name)) << c.name;
     } else {

@@ -84,6 +84,7 @@ class Win32FileSystemTest : public ::testing::Test {
   TempFolder tmp{"replivo-win32"};
   FaultyWin32Calls calls;
   std::unique_ptr<FileSystem> disk = NewWin32FileSystem(calls);
+  std::unique_ptr<SettingsDisk> settings = NewWin32SettingsDisk(calls);
 };
 
 TEST_F(Win32FileSystemTest, CopiesEveryByteAndTheTimeTo100Nanoseconds) {
@@ -121,7 +122,7 @@ TEST_F(Win32FileSystemTest, LongAndNonAsciiPathsAndEitherSeparator) {
   std::string folder = tmp.path();
   for (int i = 0; i < 6; ++i) folder += "\\Ordner-\xc3\x9f" "-" + std::string(50, static_cast<char>('a' + i));
   ASSERT_GT(folder.size(), 330u);
-  ASSERT_TRUE(disk->MakeFolders(folder));
+  ASSERT_EQ(disk->MakeFolders(folder), 0);
   EXPECT_TRUE(disk->FolderExists(folder));
   const std::string name = "\xc3\x9c" "n\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 \xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab.txt";
   test::WriteFile(tmp / "small", "payload");
@@ -129,7 +130,7 @@ TEST_F(Win32FileSystemTest, LongAndNonAsciiPathsAndEitherSeparator) {
   EXPECT_EQ(Listing(*disk, folder), std::vector<std::string>{name});
   int error = 0;
   EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "payload");
-  EXPECT_EQ(disk->ReplaceFile(folder + "\\" + name, "changed"), 0);
+  EXPECT_EQ(settings->ReplaceFile(folder + "\\" + name, "changed"), 0);
   EXPECT_EQ(disk->ReadWholeFile(folder + "\\" + name, error), "changed");
   EXPECT_EQ(Listing(*disk, tmp.path()), (std::vector<std::string>{std::string("Ordner-\xc3\x9f" "-") + std::string(50, 'a') + "/", "small"}));
 }
@@ -527,7 +528,7 @@ TEST_F(Win32FileSystemTest, EveryFailingReplaceLeavesTheOldFileAndNoTemporaryFil
     test::WriteFile(folder / "Setings.ini", old);
     calls.Reset();
     c.fault(calls);
-    EXPECT_EQ(disk->ReplaceFile(folder / "Setings.ini", old + std::string(100, 'n')), c.error) << c.name;
+    EXPECT_EQ(settings->ReplaceFile(folder / "Setings.ini", old + std::string(100, 'n')), c.error) << c.name;
     calls.Reset();
     EXPECT_EQ(test::ReadFile(folder / "Setings.ini"), old) << c.name;
     EXPECT_EQ(test::TreeOf(folder.path()), std::vector<std::string>{"Setings.ini"}) << c.name;
@@ -545,7 +546,7 @@ TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPast
   const std::string file = tmp / "Setings.ini";
   test::WriteFile(file, "[path]\r\n");
   int error = 0;
-  EXPECT_FALSE(NewWin32FileSystem(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_FALSE(NewWin32SettingsDisk(pipe_calls)->ReadSmallFile(file, 1000, error).has_value());
   EXPECT_EQ(error, kNotRegularFileCode);
   EXPECT_EQ(pipe_calls.Count(Win32Call::kRead), 0);
 
@@ -556,7 +557,7 @@ TEST_F(Win32FileSystemTest, ASmallReadRefusesWhatIsNoDiskFileAndAFileGrowingPast
     test::WriteFile(file, test::Pattern(50'000));
   });
   error = 0;
-  EXPECT_FALSE(disk->ReadSmallFile(file, 1000, error).has_value());
+  EXPECT_FALSE(settings->ReadSmallFile(file, 1000, error).has_value());
   EXPECT_TRUE(grown);
   EXPECT_EQ(error, kTooLargeCode);
   EXPECT_LE(calls.Count(Win32Call::kRead), 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/profile/system_folders.h"
+#include "platform/profile/tests/foreign_folder.h"
 #include "platform/profile/tests/read_only_mount.h"
 #include "platform/profile/tests/temp_folder.h"
 
@@ -149,6 +150,54 @@ TEST_F(FilePathRule, AReadOnlyProgramFolderSendsANewFileToTheUserButKeepsAnExist
   EXPECT_TRUE(FolderAcceptsNewFiles(home.Path()));
   EXPECT_EQ(ProfilePath("Setings.ini"), home / ".config/replivo/Setings.ini");
   EXPECT_EQ(ProfilePath("Kept.ini"), program_ / "Kept.ini") << "a portable copy stays portable";
+}
+
+TEST(SystemFolders, TheInstallFoldersByThePathAlone) {
+  const struct {
+    const char* folder;
+    bool system;
+  } cases[] = {
+      {"/usr/bin/", true},        {"/usr/local/bin/", true}, {"/usr", true},         {"/opt/replivo/", true},
+      {"/snap/replivo/12/", true}, {"/bin/", true},          {"/sbin/", true},       {"/lib/x86_64/", true},
+      {"/lib64/", true},          {"/lib32/", true},         {"/libx32/", true},     {"/usrlocal/", false},
+      {"/optional/", false},      {"/library/", false},      {"/home/me/bin/", false}, {"/tmp/build/", false},
+      {"/", false},               {"/home/me/usr/bin/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnderSystemPrefix(c.folder), c.system) << c.folder;
+}
+
+// Started as root from where the package installs it, the program writes
+// nothing beside itself: root too gets the per-user file. (Only looked at:
+// nothing is written to /usr/bin.)
+TEST_F(FilePathRule, AProgramInASystemFolderKeepsItsSettingsInTheUsersFolder) {
+  testing::TempFolder home;
+  ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home_env("HOME", home.Path().c_str());
+  OverrideProgramFolder("/usr/bin");
+  EXPECT_TRUE(IsSystemFolder("/usr/bin/"));
+  EXPECT_EQ(ProfilePath("Setings.ini"), home / ".config/replivo/Setings.ini");
+}
+
+// A folder that someone else owns is a system folder for this user, even
+// one that the user may write to (root may write anywhere) and one that
+// already holds a settings file: that file is not this user's.
+TEST_F(FilePathRule, AFolderOfAnotherUserKeepsNothingOfThisUsersBesideThePrograms) {
+  testing::TempFolder home;
+  ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home_env("HOME", home.Path().c_str());
+  testing::WriteBytes(program_ / "Setings.ini", "[path]\nsourse=/root/Photos\n");
+  EXPECT_FALSE(IsSystemFolder(program_.Path())) << "the user's own folder";
+  EXPECT_EQ(ProfilePath("Setings.ini"), program_ / "Setings.ini");
+
+  testing::ForeignFolder foreign(program_.Path());
+  if (foreign.Error() != 0) GTEST_SKIP() << foreign.SkipReason();
+  EXPECT_TRUE(IsSystemFolder(program_.Path()));
+  EXPECT_EQ(ProfilePath("Setings.ini"), home / ".config/replivo/Setings.ini");
+  EXPECT_EQ(ProfilePath("conf/Setings.ini"), "conf/Setings.ini") << "a path is never moved";
+
+  // With no user's folder known there is no place for it at all.
+  ScopedEnv no_home("HOME", nullptr);
+  EXPECT_EQ(ProfilePath("Setings.ini"), "");
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <process.h>
 
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/profile/file_path.h"
@@ -98,6 +101,40 @@ TEST_F(FilePathRuleWin32, MarkersAreTheWindowsSystemAndTemporaryFolders) {
   ASSERT_FALSE(temp.empty());
   const std::string expected = temp.back() == '\\' ? temp : temp + "\\";
   EXPECT_EQ(Lower(ProfilePath("%tmpdir%t.ini")), Lower(expected + "t.ini"));
+}
+
+// An installed program runs from Program Files (or the Windows folder) and
+// keeps nothing beside itself there, also where it may write (an
+// administrator, or wine, may write there): its settings go to %APPDATA%,
+// and a settings file already beside it is not its user's.
+TEST_F(FilePathRuleWin32, AProgramUnderProgramFilesKeepsItsSettingsInAppData) {
+  const std::string program_files = Env("ProgramFiles");
+  const std::string windir = Env("WINDIR");
+  ASSERT_FALSE(program_files.empty()) << "Windows sets ProgramFiles for every process";
+  std::string with_slashes = program_files + "\\Replivo\\";
+  std::replace(with_slashes.begin(), with_slashes.end(), '\\', '/');
+  const struct {
+    std::string folder;
+    bool system;
+  } cases[] = {
+      {program_files + "\\Replivo\\", true}, {Lower(program_files) + "\\Replivo\\", true},
+      {with_slashes, true},                   {program_files, true},
+      {program_files + "x\\Replivo\\", false}, {windir + "\\", true},
+      {program_.path() + "\\", false},        {"D:\\Tools\\Replivo\\", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnderSystemPrefix(c.folder), c.system) << c.folder;
+
+  fs::test::TempFolder appdata("replivo-appdata");
+  SetAppData(appdata.path());
+  const std::filesystem::path installed =
+      fs::test::FsPath(program_files) / fs::test::FsPath("Replivo test " + std::to_string(::_getpid()));
+  std::error_code error;
+  std::filesystem::create_directories(installed, error);
+  if (!error) fs::test::WriteFile(fs::test::Utf8(installed / "Setings.ini"), "[path]\r\nsourse=C:\\admin\r\n");
+  OverrideProgramFolder(fs::test::Utf8(installed));
+  EXPECT_TRUE(IsSystemFolder(ProgramFolder()));
+  EXPECT_EQ(ProfilePath("Setings.ini"), appdata.path() + "\\replivo\\Setings.ini");
+  std::filesystem::remove_all(installed, error);
 }
 
 TEST_F(FilePathRuleWin32, DefaultProgramFolderIsTheExecutables) {

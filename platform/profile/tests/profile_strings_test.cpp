@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/file_system.h"
+#include "platform/fs/settings_disk.h"
 #include "platform/profile/tests/temp_folder.h"
 
 namespace replivo::profile {
@@ -21,10 +22,8 @@ using testing::WriteBytes;
 // fail on demand (CI runs as root, so permissions do not stop a write). How
 // the disk side itself fails (a full disk half way, a rename refused) is the
 // file-system layer's to test; here it is what the profile makes of it.
-class FaultyDisk final : public fs::FileSystemWrapper {
+class FaultyDisk final : public fs::SettingsDisk {
  public:
-  FaultyDisk() : FileSystemWrapper(fs::Default()) {}
-
   int read_error = 0;     // non-zero: ReadSmallFile fails with it
   int replace_error = 0;  // non-zero: ReplaceFile fails with it, changing nothing
   int replaces = 0;
@@ -34,12 +33,15 @@ class FaultyDisk final : public fs::FileSystemWrapper {
       error = read_error;
       return std::nullopt;
     }
-    return FileSystemWrapper::ReadSmallFile(path, limit, error);
+    return fs::DefaultSettingsDisk().ReadSmallFile(path, limit, error);
   }
   int ReplaceFile(const std::string& path, std::string_view contents) override {
     ++replaces;
     if (replace_error != 0) return replace_error;
-    return FileSystemWrapper::ReplaceFile(path, contents);
+    return fs::DefaultSettingsDisk().ReplaceFile(path, contents);
+  }
+  int MakeSettingsFolder(const std::string& folder) override {
+    return fs::DefaultSettingsDisk().MakeSettingsFolder(folder);
   }
 };
 

@@ -1,4 +1,4 @@
-#include "engine/copy_percent.h"
+#include "presenter/copy_percent.h"
 
 #include <cmath>
 

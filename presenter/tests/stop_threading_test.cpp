@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -28,8 +28,10 @@ class HeldCopyDisk final : public test::SortedDisk {
   std::atomic<TReplivo*> engine{nullptr};
   std::atomic<bool> copy_started{false};
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
+
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    const fs::CopyProgress& progress = copy.progress();
     bool held = false;
     const fs::CopyProgress holding = [&](std::int64_t total, std::int64_t copied) {
       if (progress) progress(total, copied);
@@ -41,7 +43,7 @@ class HeldCopyDisk final : public test::SortedDisk {
         std::this_thread::sleep_for(1ms);
       }
     };
-    return SortedDisk::CopyFile(source, destination, holding, cancel);
+    return SortedDisk::ForwardCopy(copy.WithProgress(holding));
   }
 };
 

@@ -1,4 +1,4 @@
-#include "engine/shorten_path.h"
+#include "presenter/shorten_path.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The texts and paths the update pass derives from a source file.
+// The texts TReplivo makes of a file of the pass.
 #pragma once
 
 #include <string>
@@ -16,11 +16,5 @@ inline constexpr std::string_view kToPrefix = "To - ";
 // kFromPrefix + source + "\r\n" + kToPrefix + destination (both already
 // shortened), written into `text`.
 void FromToText(std::string_view source, std::string_view destination, std::string& text);
-
-// The destination of `source`: `dest_prefix` followed by what follows
-// `source_prefix` in `source`. Both prefixes end in the separator, and
-// `source` begins with `source_prefix`. Written into `destination`.
-void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,
-                     std::string& destination);
 
 }  // namespace replivo

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "platform/fs/testing/temp_folder.h"
 #include "platform/fs/file_system_posix.h"
 #include "platform/fs/testing/faulty_posix_calls.h"

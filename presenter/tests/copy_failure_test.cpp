@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
 #include "platform/fs/testing/temp_folder.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "platform/fs/testing/faulty_file_system.h"
 
 namespace replivo {
@@ -86,9 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
             FailureCase{"source_vanishes", ENOENT,
                         [](fs::FaultyPosixCalls& calls, const std::string& source) {
+                          // The pass opens the source by its name in its open
+                          // folder; a copy by path would give the whole path.
                           calls.SetHook([source](fs::PosixCall call, const char* path) {
-                            if (call == fs::PosixCall::kOpenSource && path != nullptr && source == path) {
-                              ::unlink(path);
+                            if (call == fs::PosixCall::kOpenSource && path != nullptr &&
+                                (source == path || source.ends_with("/" + std::string(path)))) {
+                              ::unlink(source.c_str());
                             }
                           });
                         }}),

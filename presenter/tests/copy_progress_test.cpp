@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/copy_percent.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
-#include "engine/tests/fake_host.h"
+#include "presenter/copy_percent.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
+#include "presenter/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/replivo.h"
+#include "presenter/replivo.h"
 
 namespace replivo::test {
 

@@ -1,32 +1,26 @@
-#include "engine/replivo.h"
+#include "engine/update_core.h"
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "engine/pass_texts.h"
-
 namespace replivo {
 
-TReplivo::TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system,
-                   host::Host& host, Options options)
-    : fs_(file_system), host_(host), options_(std::move(options)) {
-  progress_binding_ = [this](std::int64_t total, std::int64_t copied) { CopyProgress(total, copied); };
+UpdateCore::UpdateCore(std::string source_root, std::string dest_root, fs::FileSystem& file_system,
+                       Options options)
+    : fs_(file_system), options_(std::move(options)) {
   source_root_ = fs::NativePath(std::move(source_root));
   dest_root_ = fs::NativePath(std::move(dest_root));
   if (dest_root_.empty()) return;
-  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolders(dest_root_);
+  // The destination's own folder only: one whose parent is missing most
+  // likely lies on a disk that is not there, and the run would fill the disk
+  // below it instead.
+  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
   TakeInventory(options_);
 }
 
-TReplivo::~TReplivo() {
-  if (OnError.Assigned()) OnError.Fire(std::string());
-}
-
-void TReplivo::TakeInventory(const Options& options) {
+void UpdateCore::TakeInventory(const Options& options) {
   SourceWalkRules rules;
   rules.exclude = options.exclude;
   // Taken from the folder as it now exists, so that any spelling of the
@@ -57,20 +51,16 @@ void TReplivo::TakeInventory(const Options& options) {
   dest_file_count_ = dest_count.value_or(0);
 }
 
-void TReplivo::Run() {
-  if (OnStart.Assigned()) OnStart.Fire();
-  for (const auto& [folder, code] : unread_folders_) ReportError(code, folder);
-  UpdatePass();
+void UpdateCore::Run(UpdateFacts& facts, FilePreparer* preparer) {
+  facts.RunStarted();
+  for (const auto& [folder, code] : unread_folders_) facts.FolderUnread(folder, code);
+  totals_.unread_folders = unread_folders_.size();
+  UpdatePass(facts, preparer);
 }
 
-void TReplivo::Stop() {
+void UpdateCore::Stop() {
   CancelCopy.store(1);
   Stopped.store(true);
-  if (OnEnd.Assigned()) OnEnd.Fire();
-}
-
-void TReplivo::ReportError(int code, const std::string& source) {
-  if (OnError.Assigned()) OnError.Fire(ErrorLine(code, source));
 }
 
 }  // namespace replivo

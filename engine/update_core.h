@@ -1,25 +1,22 @@
-// TReplivo, the update engine (unit KOLReplivo): brings a destination folder
-// tree up to date from a source tree, in one direction. It copies each source
-// file that the destination lacks or holds in an older version (last-write
-// times compared at two-second resolution), creates folders as it goes,
-// never deletes and never copies back.
+// UpdateCore, the update engine's core: brings a destination folder tree up
+// to date from a source tree, in one direction. It copies each source file
+// that the destination lacks or holds in an older version (last-write times
+// compared at two-second resolution), creates folders as it goes, never
+// deletes and never copies back. It tells what it does as facts
+// (update_facts.h); presenters make the texts.
 //
-// One engine serves one run: construction takes the inventory of both trees
+// One core serves one run: construction takes the inventory of both trees
 // (engine/inventory.h: the source tree listed in name order, its folders
 // listed on several threads, the destination tree counted on threads of its
-// own meanwhile), the owner binds the events and sets NameWidth, then calls
-// Run once.
+// own meanwhile), then the owner calls Run once.
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
-// every event they fire fires there. Stop may be called from any thread at
-// any time after construction; it fires OnEnd on the calling thread. The
-// constructor lists the source's folders and counts the destination on
-// threads of its own, and Run has files looked at and copied by worker
-// threads of its own, ahead of the one it reports (pass_plan.h), so the
-// file system is called from several threads at once, as its contract
-// allows; the from/to texts are made there too, each thread measuring with a
-// context of its own from the host. The events still come in walk order, on
-// the thread of Run.
+// every fact of Run is told there. Stop may be called from any thread at any
+// time after construction. The constructor lists the source's folders and
+// counts the destination on threads of its own, and Run has files looked at
+// and copied by worker threads of its own, ahead of the one it tells
+// (pass_plan.h), so the file system is called from several threads at once,
+// as its contract allows; a FilePreparer runs there too.
 //
 // The walk never enters a folder that already stands on its own path (a
 // link to an ancestor), and leaves the destination root out of the source
@@ -30,36 +27,37 @@
 // once, as given, and reaches every destination folder from it through
 // open folders (fs::FileSystem::OpenFolderBeneath, MakeFolderAt, CopyFileAt),
 // never by path; a file whose folder is a link that leads out of the root,
-// or lies below one, gets an error line with fs::kOutsideCode and the link
-// is left alone.
+// or lies below one, fails with fs::kOutsideCode and the link is left
+// alone.
 //
 // An empty destination path names no folder (it would stand for the root of
-// the file system): such an engine makes nothing and lists nothing, so its
-// run writes nothing. Its owner refuses the path before it gets here.
+// the file system): such a core makes nothing and lists nothing, so its
+// run writes nothing. Its owner refuses the path before it gets here. Of a
+// missing destination only its last folder is made, never a missing folder
+// above it (a stick that is not mounted leaves no tree on the disk below
+// its mount point); its owners refuse such a destination beforehand.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/event.h"
 #include "engine/inventory.h"
 #include "engine/path_list.h"
+#include "engine/update_facts.h"
 #include "platform/fs/file_system.h"
-#include "platform/host/host.h"
 
 namespace replivo {
 
 struct PassFile;
 class WrittenNames;
 
-struct ReplivoOptions {
+struct UpdateOptions {
   // Leaves matching entries out of the source walk. `relative` is the path
   // below the source root with fs::kSeparator between names (no leading
   // separator); `is_folder` tells a folder. An excluded folder is not
@@ -69,40 +67,40 @@ struct ReplivoOptions {
   // The pass decides every file as a run would but writes nothing: no
   // destination root, no folder, no file. Each file it would copy is checked
   // as the copy opens its source (fs::FileSystem::CheckReadable), so what a
-  // run could not copy from is an error line in the same place.
+  // run could not copy from fails in the same place.
   bool dry_run = false;
-  // The pass makes what it copied durable before its end events: each copy
-  // is handed to the device as soon as it is written, and after the last
-  // file (after a stop too) the pass fires OnFlush and waits until the data
-  // of its copies is on the disk (fs::FileSystem::Flush). A flush that fails
-  // is an error line on the destination root. A pass that copied nothing,
-  // and a dry run, flush nothing.
+  // The pass makes what it copied durable before its end: each copy is
+  // handed to the device as soon as it is written, and after the last file
+  // (after a stop too) the pass tells FlushStarted and waits until the data
+  // of its copies is on the disk (fs::FileSystem::Flush), then tells
+  // FlushFinished with the flush's error. A pass that copied nothing, and a
+  // dry run, flush nothing.
   bool flush = false;
 };
 
-class TReplivo {
+class UpdateCore {
  public:
   // Declared outside the class: GCC takes a nested struct with member
   // initialisers as a default argument of its own class's members only
   // once the class is complete.
-  using Options = ReplivoOptions;
+  using Options = UpdateOptions;
 
-  // Makes sure the destination root exists (not in a dry run), then walks
-  // the source tree and, once its root could be listed, counts the
-  // destination tree beside it. Fires nothing. Both disk and host must
-  // outlive the engine.
-  TReplivo(std::string source_root, std::string dest_root, fs::FileSystem& file_system = fs::Default(),
-           host::Host& host = host::Current(), Options options = {});
-  // Fires OnError with an empty string when assigned.
-  ~TReplivo();
+  // Makes the destination root when it is missing and its parent is there
+  // (not in a dry run), then walks the source tree and, once its root could
+  // be listed, counts the destination tree beside it. Tells nothing. The disk
+  // must outlive the core.
+  UpdateCore(std::string source_root, std::string dest_root, fs::FileSystem& file_system = fs::Default(),
+             Options options = {});
 
-  TReplivo(const TReplivo&) = delete;
-  TReplivo& operator=(const TReplivo&) = delete;
+  UpdateCore(const UpdateCore&) = delete;
+  UpdateCore& operator=(const UpdateCore&) = delete;
 
-  // OnStart, an error line for each of UnreadFolders, then the update pass
-  // over SourceFiles; returns when it has ended.
-  void Run();
-  // Abandons the copy in progress, ends the pass at its next file, fires OnEnd.
+  // The run: each of UnreadFolders, then the update pass over SourceFiles,
+  // told to `facts`; returns when it has ended. `preparer`, when given, makes
+  // something for each file ahead of its turn.
+  void Run(UpdateFacts& facts, FilePreparer* preparer = nullptr);
+  // Abandons the copy in progress and ends the pass at its next file. Tells
+  // nothing.
   void Stop();
 
   const PathList& SourceFiles() const { return source_files_; }
@@ -115,29 +113,12 @@ class TReplivo {
   const std::vector<std::pair<std::string, int>>& UnreadFolders() const { return unread_folders_; }
   const std::string& SourceRoot() const { return source_root_; }
   const std::string& DestRoot() const { return dest_root_; }
+  // What the run did, once Run has returned (as RunFinished told it).
+  const PassTotals& Totals() const { return totals_; }
 
   std::atomic<std::int32_t> CancelCopy{0};
   std::atomic<bool> Stopped{false};
 
-  Event<std::int32_t> OnCopyProgress;  // per cent of the file being copied
-  Event<std::int32_t> OnProgress;      // per cent of the files started
-  Event<> OnStart;
-  Event<> OnEnd;
-  // Fired on the pass's thread as the flush begins (Options::flush), after
-  // the last file's events and before the end events.
-  Event<> OnFlush;
-  Event<const std::string&> OnError;      // one error line per unread folder and per failed copy
-  Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
-  // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
-  // succeeded, and in a dry run for every file that would be copied. `replaced` is true when a destination file was
-  // there before (an update), `size` the source's size in bytes (-1 when unknown).
-  Event<const std::string& /*source*/, bool /*replaced*/, std::int64_t /*size*/> OnCopied;
-
-  // The width of OnFileNames' text. Where the host measures (pixels, a
-  // window's label), each line fits it: its "From - " or "To - " and the path
-  // shortened to what is left. Without a measurer (characters) each path is
-  // shortened to it on its own.
-  std::int32_t NameWidth = 0;
   // Threads that look at and copy the files of the pass; 0: as many as the
   // machine has, at most 8. With 1 the pass handles every file in turn.
   std::int32_t PassThreads = 0;
@@ -145,7 +126,7 @@ class TReplivo {
  private:
   // The inventory: the source walk here, the destination count beside it.
   void TakeInventory(const Options& options);
-  void UpdatePass();
+  void UpdatePass(UpdateFacts& facts, FilePreparer* preparer);
   // What one thread of the pass keeps between files.
   struct PassThread {
     // The folder of the last file looked at on one side, held open so that
@@ -164,21 +145,16 @@ class TReplivo {
   // The same for a destination path, whose folder is opened below the
   // destination root (OpenFolderBeneath): never by path.
   fs::Look LookInDestination(const std::string& path, PassThread& thread);
-  // Everything the pass does for one file but fire its events: looks at both
-  // sides, makes the destination folder, decides, copies (update_pass.cpp).
+  // Everything the pass does for one file but tell it: looks at both sides,
+  // makes the destination folder, decides, copies (update_pass.cpp).
   void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                   WrittenNames& written);
   // Makes the folder of `destination`, each missing folder in the one above
   // it, and opens it as thread.destination; 0, or the error of the folder
   // that could not be made.
   int MakeFolderOf(const std::string& destination, PassThread& thread);
-  // The relay behind every copy's progress routine.
-  void CopyProgress(std::int64_t total, std::int64_t copied);
-  void ReportError(int code, const std::string& source);
 
   fs::FileSystem& fs_;
-  host::Host& host_;
-  fs::CopyProgress progress_binding_;
   PathList source_files_;
   std::size_t dest_file_count_ = 0;
   std::vector<std::pair<std::string, int>> unread_folders_;
@@ -196,6 +172,7 @@ class TReplivo {
   // pass succeeded.
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
+  PassTotals totals_;
 };
 
 }  // namespace replivo

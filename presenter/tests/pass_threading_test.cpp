@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pass_plan.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/memory_file_system.h"
@@ -219,9 +219,9 @@ class HoldingDisk final : public fs::FileSystemWrapper {
   std::atomic<TReplivo*> engine{nullptr};
   std::atomic<bool> holding{false};
 
-  int CopyFile(const std::string& source, const std::string& destination, const fs::CopyProgress& progress,
-               const std::atomic<std::int32_t>* cancel) override {
-    if (source != held_) return FileSystemWrapper::CopyFile(source, destination, progress, cancel);
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    if (copy.source().path() != held_) return FileSystemWrapper::ForwardCopy(copy);
+    const fs::CopyProgress& progress = copy.progress();
     bool held = false;
     const fs::CopyProgress holding_progress = [&](std::int64_t total, std::int64_t copied) {
       if (progress) progress(total, copied);
@@ -233,7 +233,7 @@ class HoldingDisk final : public fs::FileSystemWrapper {
         std::this_thread::sleep_for(1ms);
       }
     };
-    return FileSystemWrapper::CopyFile(source, destination, holding_progress, cancel);
+    return FileSystemWrapper::ForwardCopy(copy.WithProgress(holding_progress));
   }
 
  private:

@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/case_fold.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
+#include "engine/path_list.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
+#include "engine/written_names.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
@@ -40,7 +42,11 @@ struct FoldCase {
 
 class Folding : public ::testing::TestWithParam<FoldCase> {};
 
-TEST_P(Folding, PutsTheSpellingsOfOneNameOnOneForm) { EXPECT_EQ(Folded(GetParam().name), GetParam().folded); }
+TEST_P(Folding, PutsTheSpellingsOfOneNameOnOneForm) {
+  EXPECT_EQ(Folded(GetParam().name), GetParam().folded);
+  // The key folds on the fly as Folded does.
+  EXPECT_EQ(FoldedNameKey(7, GetParam().name), FoldedNameKey(7, GetParam().folded));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, Folding,
@@ -57,11 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case_" + std::to_string(info.index); });
 
 TEST(Folding, KeysTellFolderAndFoldedName) {
-  EXPECT_EQ(FoldedNameKey("/d/Report.doc"), FoldedNameKey("/d/REPORT.DOC"));
-  EXPECT_EQ(FoldedNameKey("/d/Ärger"), FoldedNameKey("/d/äRGER"));
-  EXPECT_NE(FoldedNameKey("/d/Report.doc"), FoldedNameKey("/e/Report.doc"));
-  EXPECT_NE(FoldedNameKey("/D/report.doc"), FoldedNameKey("/d/report.doc")) << "the folder as spelled";
-  EXPECT_NE(FoldedNameKey("/d/report.doc"), FoldedNameKey("/d/report.dot"));
+  EXPECT_EQ(FoldedNameKey(1, "Report.doc"), FoldedNameKey(1, "REPORT.DOC"));
+  EXPECT_EQ(FoldedNameKey(1, "Ärger"), FoldedNameKey(1, "äRGER"));
+  EXPECT_NE(FoldedNameKey(1, "Report.doc"), FoldedNameKey(2, "Report.doc"));
+  EXPECT_NE(FoldedNameKey(1, "report.doc"), FoldedNameKey(1, "report.dot"));
+  EXPECT_NE(FoldedNameKey(1, "Ärger"), FoldedNameKey(1, "Arger"));
+}
+
+TEST(Folding, WrittenNamesTellAnotherSpellingInTheFolderAsSpelled) {
+  PathList files;
+  files.Add("/d/", "REPORT.DOC");
+  WrittenNames written(files);
+  EXPECT_FALSE(written.OtherSpelling("/d/Report.doc")) << "nothing written yet";
+  written.Add(0, "/d/REPORT.DOC");
+  EXPECT_TRUE(written.OtherSpelling("/d/Report.doc"));
+  EXPECT_TRUE(written.OtherSpelling("/d/report.doc"));
+  EXPECT_FALSE(written.OtherSpelling("/d/REPORT.DOC")) << "the same spelling";
+  EXPECT_FALSE(written.OtherSpelling("/D/Report.doc")) << "the folder as spelled";
+  EXPECT_FALSE(written.OtherSpelling("/e/Report.doc"));
+  EXPECT_FALSE(written.OtherSpelling("/d/Report.dot"));
 }
 
 // ---- case-insensitive destinations ------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "engine/tests/event_log.h"
+#include "presenter/tests/event_log.h"
 
 namespace replivo::test {
 

@@ -1,4 +1,4 @@
-#include "engine/pass_texts.h"
+#include "presenter/pass_texts.h"
 
 namespace replivo {
 
@@ -12,12 +12,6 @@ std::string ErrorLine(int code, std::string_view source) {
 
 void FromToText(std::string_view source, std::string_view destination, std::string& text) {
   text.assign(kFromPrefix).append(source).append("\r\n").append(kToPrefix).append(destination);
-}
-
-void DestinationPath(std::string_view source, std::string_view source_prefix, std::string_view dest_prefix,
-                     std::string& destination) {
-  destination.assign(dest_prefix);
-  destination.append(source.substr(source_prefix.size()));
 }
 
 }  // namespace replivo

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pass_texts.h"
-#include "engine/replivo.h"
-#include "engine/tests/event_log.h"
-#include "engine/tests/fake_host.h"
+#include "presenter/pass_texts.h"
+#include "presenter/replivo.h"
+#include "presenter/tests/event_log.h"
+#include "presenter/tests/fake_host.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -178,26 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"destination_older_other_size", {kBase + 2}, {kBase}, "old", true},
         RepairCase{"no_stamps_before_1980_other_size", {k1975}, {k1975}, "", false}),
     [](const auto& info) { return std::string(info.param.what); });
-
-// ---- destination paths -------------------------------------------------------
-
-struct PathCase {
-  std::string source, source_prefix, dest_prefix, expected;
-};
-
-class DestinationPaths : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(DestinationPaths, KeepTheRestAfterTheSourcePrefix) {
-  std::string destination = "leftover";
-  DestinationPath(GetParam().source, GetParam().source_prefix, GetParam().dest_prefix, destination);
-  EXPECT_EQ(destination, GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, DestinationPaths,
-                         ::testing::Values(PathCase{"/data/docs/a.txt", "/data/", "/backup/", "/backup/docs/a.txt"},
-                                           PathCase{"/a.txt", "/", "/backup/", "/backup/a.txt"},
-                                           PathCase{"/data/a", "/data/", "/", "/a"},
-                                           PathCase{"rel/x/y", "rel/", "out/", "out/x/y"}));
 
 TEST(UpdatePass, RootsWithTrailingSeparatorsMapWithOneSeparator) {
   TempFolder tree;

@@ -1,0 +1,29 @@
+// Sleeping until an atomic value changes, and waking who sleeps on it:
+// std::atomic's wait and notify where the library's are sound, as on Linux,
+// where they sleep on a futex. libstdc++ without a futex (the Windows build)
+// checks the value and then sleeps on a condition variable that notify
+// signals without taking its mutex, so a wake-up can be lost and the sleeper
+// sleep on for good; there these take the mutex on both sides.
+//
+// WaitWhile returns once it has seen `value` differ from `old` (the caller
+// loads it again); a Wake after a change of the value reaches every sleeper
+// that has not seen the change yet (WakeOne at least one of them).
+//
+// Threads: any.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace replivo {
+
+// Built for std::uint32_t and std::size_t.
+template <typename T>
+void WaitWhile(const std::atomic<T>& value, T old);
+template <typename T>
+void WakeOne(std::atomic<T>& value);
+template <typename T>
+void WakeAll(std::atomic<T>& value);
+
+}  // namespace replivo
