@@ -397,11 +397,22 @@ std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& r
   // The folders a counted folder stands in, to tell a link to one of them.
   struct Ancestor {
     fs::FolderId id;
-    std::shared_ptr<const Ancestor> up;
+    std::shared_ptr<Ancestor> up;
+
+    Ancestor(fs::FolderId folder, std::shared_ptr<Ancestor> parent) : id(folder), up(std::move(parent)) {}
+    Ancestor(const Ancestor&) = delete;
+    Ancestor& operator=(const Ancestor&) = delete;
+    // Lets go of the chain above one link at a time, as far as nothing else
+    // holds it, so that no depth of tree runs out of stack: a link held
+    // only here cannot be taken by another thread meanwhile.
+    ~Ancestor() {
+      std::shared_ptr<Ancestor> next = std::move(up);
+      while (next && next.use_count() == 1) next = std::move(next->up);
+    }
   };
   struct Waiting {
     std::string prefix;  // with its separator
-    std::shared_ptr<const Ancestor> up;
+    std::shared_ptr<Ancestor> up;
   };
   std::atomic<std::size_t> count{0};
   std::atomic<bool> cancelled{false};
@@ -416,7 +427,7 @@ std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& r
       if (error == fs::kCancelledCode) cancelled = true;
       return false;
     }
-    auto self = std::make_shared<Ancestor>(Ancestor{search->Id(), folder.up});
+    auto self = std::make_shared<Ancestor>(search->Id(), folder.up);
     if (!is_root) {
       for (const Ancestor* up = folder.up.get(); up != nullptr; up = up->up.get()) {
         if (up->id == self->id) return false;
