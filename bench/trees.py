@@ -153,14 +153,26 @@ def _mtime(rng):
 
 
 def _write_file(path, data, mtime_ns):
+    """Writes `data` (bytes, or an iterable of pieces of bytes) to `path`, then its time."""
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     try:
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view):]
+        for piece in [data] if isinstance(data, (bytes, bytearray)) else data:
+            view = memoryview(piece)
+            while view:
+                view = view[os.write(fd, view):]
         os.utime(fd, ns=(mtime_ns, mtime_ns))
     finally:
         os.close(fd)
+
+
+def _shake_pieces(size, seed):
+    """`size` bytes in pieces of 1 MiB, piece n the SHAKE-256 output of seed(n)."""
+    left, n = size, 0
+    while left:
+        data = hashlib.shake_256(seed(n)).digest(min(1 << 20, left))
+        yield data
+        left -= len(data)
+        n += 1
 
 
 def _make_small(path, c):
@@ -199,21 +211,7 @@ def _make_small(path, c):
 
 def _make_big(path, c):
     rng = SplitMix64(0x5EED0002)
-    fd = os.open(path / "big.bin", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    try:
-        chunk = 1 << 20
-        left, n = c["big_size"], 0
-        while left:
-            data = hashlib.shake_256(b"replivo-bench-big-%d" % n).digest(min(chunk, left))
-            view = memoryview(data)
-            while view:
-                view = view[os.write(fd, view):]
-            left -= len(data)
-            n += 1
-        mtime_ns = _mtime(rng)
-        os.utime(fd, ns=(mtime_ns, mtime_ns))
-    finally:
-        os.close(fd)
+    _write_file(path / "big.bin", _shake_pieces(c["big_size"], lambda n: b"replivo-bench-big-%d" % n), _mtime(rng))
 
 
 def _mixed_size(rng):
@@ -249,21 +247,8 @@ def _make_large(path, c):
     folder = path / "large"
     folder.mkdir()
     for k in range(c["large_files"]):
-        fd = os.open(folder / f"l{k:02d}.bin", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        try:
-            left, n = c["large_size"], 0
-            while left:
-                seed = b"replivo-bench-large-%d-%d" % (k, n)
-                data = hashlib.shake_256(seed).digest(min(1 << 20, left))
-                view = memoryview(data)
-                while view:
-                    view = view[os.write(fd, view):]
-                left -= len(data)
-                n += 1
-            mtime_ns = _mtime(rng)
-            os.utime(fd, ns=(mtime_ns, mtime_ns))
-        finally:
-            os.close(fd)
+        pieces = _shake_pieces(c["large_size"], lambda n: b"replivo-bench-large-%d-%d" % (k, n))
+        _write_file(folder / f"l{k:02d}.bin", pieces, _mtime(rng))
     os.utime(folder, ns=(MTIME_BASE_NS, MTIME_BASE_NS))
 
 

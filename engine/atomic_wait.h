@@ -18,7 +18,6 @@
 
 namespace replivo {
 
-// Built for std::uint32_t and std::size_t.
 template <typename T>
 void WaitWhile(const std::atomic<T>& value, T old);
 template <typename T>
@@ -27,3 +26,13 @@ template <typename T>
 void WakeAll(std::atomic<T>& value);
 
 }  // namespace replivo
+
+// The types the three are built for: each backend's file, having defined
+// them, ends with this line (inside namespace replivo).
+#define REPLIVO_ATOMIC_WAIT_INSTANCES()                                      \
+  template void WaitWhile(const std::atomic<std::uint32_t>&, std::uint32_t); \
+  template void WaitWhile(const std::atomic<std::size_t>&, std::size_t);     \
+  template void WakeOne(std::atomic<std::uint32_t>&);                        \
+  template void WakeOne(std::atomic<std::size_t>&);                          \
+  template void WakeAll(std::atomic<std::uint32_t>&);                        \
+  template void WakeAll(std::atomic<std::size_t>&);

@@ -17,11 +17,6 @@ void WakeAll(std::atomic<T>& value) {
   value.notify_all();
 }
 
-template void WaitWhile(const std::atomic<std::uint32_t>&, std::uint32_t);
-template void WaitWhile(const std::atomic<std::size_t>&, std::size_t);
-template void WakeOne(std::atomic<std::uint32_t>&);
-template void WakeOne(std::atomic<std::size_t>&);
-template void WakeAll(std::atomic<std::uint32_t>&);
-template void WakeAll(std::atomic<std::size_t>&);
+REPLIVO_ATOMIC_WAIT_INSTANCES()
 
 }  // namespace replivo

@@ -49,11 +49,6 @@ void WakeOne(std::atomic<T>& value) {
   WakeAll(value);
 }
 
-template void WaitWhile(const std::atomic<std::uint32_t>&, std::uint32_t);
-template void WaitWhile(const std::atomic<std::size_t>&, std::size_t);
-template void WakeOne(std::atomic<std::uint32_t>&);
-template void WakeOne(std::atomic<std::size_t>&);
-template void WakeAll(std::atomic<std::uint32_t>&);
-template void WakeAll(std::atomic<std::size_t>&);
+REPLIVO_ATOMIC_WAIT_INSTANCES()
 
 }  // namespace replivo

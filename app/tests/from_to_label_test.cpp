@@ -1,6 +1,5 @@
 // The from/to label of the current file: every text a pass sends it shows
 // each of its two lines whole, on one line, in the label's own font.
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/tests/from_to_label_tree.h"
 #include "app/tests/scheme_fixture.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/qt/text_conversion.h"
@@ -22,26 +22,10 @@
 namespace replivo::testing {
 namespace {
 
-// Keeps every from/to text of a pass, fired on the worker thread.
-struct TextRecorder {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  void doText(TData& data, std::uint16_t) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!ToText(data).empty()) texts.push_back(ToText(data));
-  }
-};
-
 QImage Render(QLabel* label) {
   QImage image(label->size(), QImage::Format_ARGB32);
   label->render(&image);
   return image;
-}
-
-std::string Repeated(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
 }
 
 using FromToLabelThreading = SchemeTest;  // the pass runs on the worker
@@ -64,36 +48,21 @@ class SmallDefaultFont {
   const QFont saved_;
 };
 
-// Deep trees of wide letters (W, Ш, 漢) and narrow ones (i, l), mixed, with
-// spaces where the label could break a line, into a destination of wide
-// letters too: the paths are cut to fit, and every line then fits, though
-// the desktop's default font is smaller than the label's.
+// The paths of the label tree are cut to fit, and every line then fits,
+// though the desktop's default font is smaller than the label's.
 TEST_F(FromToLabelThreading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelOnOneLine) {
   const SmallDefaultFont small_default;
-  const std::vector<std::string> pieces = {"W", "Ш", "漢", "i", "l", "Wi Шl 漢", "WWWWWWWWl "};
-  int files = 0;
-  for (const std::string& piece : pieces) {
-    const int length = piece.size() > 4 ? 2 : 12;  // in pieces
-    std::string path = "src";
-    for (int depth = 0; depth < 4; ++depth) path += "/" + Repeated(piece, length) + std::to_string(depth);
-    folder_.Write(path + "/" + Repeated(piece, length / 2) + ".txt", piece);
-    folder_.Write(path + "/x.txt", piece);
-    files += 2;
-  }
-  const std::string source = folder_.Path("src");
-  folder_.MakeFolder("Приёмник ШШШШШШ");  // the run makes the destination's last folder only
-  const std::string dest = folder_.Path("Приёмник ШШШШШШ/WWWWWWWWWWWW");
-  WriteSettings("[path]\nsourse=" + source + "\ndest=" + dest + "\n");
+  const LabelTree tree = WriteLabelTree(folder_);
+  WriteSettings("[path]\nsourse=" + tree.source + "\ndest=" + tree.dest + "\n");
 
   TClassMainForm_5A05D00& s = Build();
-  TextRecorder recorder;
-  s.Updater->onFileNames = EventLink::To<&TextRecorder::doText>(&recorder, 0);
+  TextRecorder recorder(s);
   StartMainForm();
   QTest::mouseClick(ButtonOf(*s.CopyButton), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return s.Worker->Running(); }));
   ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
   ASSERT_EQ(s.ErrorMemo->Text(), "");
-  ASSERT_EQ(recorder.texts.size(), static_cast<std::size_t>(files));
+  ASSERT_EQ(recorder.texts.size(), static_cast<std::size_t>(tree.files));
 
   QLabel* label = LabelOf(*s.FileNamesLabel);
   const int width = label->contentsRect().width();
@@ -121,7 +90,7 @@ TEST_F(FromToLabelThreading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelOnOneL
     label->setWordWrap(true);
     EXPECT_TRUE(wrapped == unwrapped) << "the label broke a line";
   }
-  EXPECT_GE(cut, files) << "the paths were long enough to be cut";
+  EXPECT_GE(cut, tree.files) << "the paths were long enough to be cut";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // two counts the way a linked element would.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,17 @@ inline constexpr std::int32_t kWide = 100000;
 inline std::string FromTo(const std::string& source, const std::string& dest) {
   return "onFileNames \"From - " + source + "\r\nTo - " + dest + "\"";
 }
+
+// A data provider that answers every pull with the same value.
+struct Provider {
+  TData answer;
+  int pulls = 0;
+  void Answer(TData& data, std::uint16_t) {
+    ++pulls;
+    data = answer;
+  }
+  EventLink Link() { return EventLink::To<&Provider::Answer>(this, 0); }
+};
 
 class ElementTest : public ::testing::Test {
  protected:

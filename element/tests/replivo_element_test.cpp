@@ -18,16 +18,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A data provider that answers every pull with the same value.
-struct Provider {
-  TData answer;
-  int pulls = 0;
-  void Answer(TData& data, std::uint16_t) {
-    ++pulls;
-    data = answer;
-  }
-  EventLink Link() { return EventLink::To<&Provider::Answer>(this, 0); }
-};
+// A case's own element, set up as the fixture's is, over `source`.
+void SetUpOver(THIReplivo& fresh, Recorder& lines, const std::string& source) {
+  lines.Attach(fresh);
+  fresh.NameWidth = kWide;
+  fresh.Source = source;
+}
 
 TData NoAnswer() {
   TData data;
@@ -152,9 +148,7 @@ TEST_F(ElementTest, RefusesAnEmptyDestination) {
     SCOPED_TRACE(c.name);
     THIReplivo fresh;
     Recorder lines;
-    lines.Attach(fresh);
-    fresh.NameWidth = kWide;
-    fresh.Source = tree.Path("S");
+    SetUpOver(fresh, lines, tree.Path("S"));
     TData nothing;
     if (c.after_a_run) {
       fresh.Dest = tree.Path("D");
@@ -196,9 +190,7 @@ TEST_F(ElementTest, RefusesADestinationWhoseParentIsMissing) {
     SCOPED_TRACE(c.name);
     THIReplivo fresh;
     Recorder lines;
-    lines.Attach(fresh);
-    fresh.NameWidth = kWide;
-    fresh.Source = tree.Path("S");
+    SetUpOver(fresh, lines, tree.Path("S"));
     fresh.Dest = c.dest;
     TData nothing;
     fresh.doStart(nothing, 0);
@@ -475,11 +467,8 @@ TEST_F(ElementTest, NothingIsCopiedAfterShutdown) {
 // element's Stopped) does nothing at all: no line, no folder, and the last
 // run's engine stays the one that a stop reaches.
 TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
-  struct Starter {
-    int stopped = 0;
-    void Stopped(TData& data, std::uint16_t) { data = TData::Integer(stopped); }
-  } starter;
-  element.StoppedLink = EventLink::To<&Starter::Stopped>(&starter, 0);
+  Provider starter{TData::Integer(0)};  // its Stopped
+  element.StoppedLink = starter.Link();
   tree.Write("S/a.txt", "a");
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
@@ -487,7 +476,7 @@ TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
   ASSERT_EQ(tree.Entries("D"), std::set<std::string>{"a.txt"});
 
   tree.Write("S/b.txt", "b");
-  starter.stopped = 1;
+  starter.answer = TData::Integer(1);
   out.Clear();
   Start();
   EXPECT_EQ(out.Lines(), Lines{});
@@ -495,7 +484,7 @@ TEST_F(ElementTest, ARunCalledOffByItsStarterDoesNothing) {
   Stop();
   EXPECT_EQ(out.Lines(), Lines{"onEnd 0"}) << "the completed run's engine is still there";
 
-  starter.stopped = 0;
+  starter.answer = TData::Integer(0);
   out.Clear();
   Start();
   EXPECT_EQ(tree.Entries("D"), (std::set<std::string>{"a.txt", "b.txt"}));

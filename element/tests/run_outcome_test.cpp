@@ -146,11 +146,8 @@ TEST_F(ElementOutcome, ARunWithErrorsCountsItsErrorLinesAndLeavesTheFailedFilesO
 // Called off before its pass (its starter stopped, or a stop during the
 // scan): nothing was copied, and the outcome says it was stopped.
 TEST_F(ElementOutcome, ARunCalledOffBeforeItsPassSaysStoppedWithNothingCopied) {
-  struct Starter {
-    int stopped = 1;
-    void Stopped(TData& data, std::uint16_t) { data = TData::Integer(stopped); }
-  } starter;
-  element.StoppedLink = EventLink::To<&Starter::Stopped>(&starter, 0);
+  Provider starter{TData::Integer(1)};  // its Stopped
+  element.StoppedLink = starter.Link();
   tree.Write("S/a.txt", "a");
   Start();
   EXPECT_EQ(out.Lines(), (Lines{Outcome("Остановлено, без ошибок\r\nСкопировано: 0 файлов")}));

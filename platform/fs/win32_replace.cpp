@@ -9,16 +9,24 @@
 
 namespace replivo::fs {
 
-std::optional<std::string> ReadWholeFileWin32(Win32Calls& calls, const std::string& path, int& error) {
+namespace {
+
+// `path` opened for both reads, or INVALID_HANDLE_VALUE with `error` set
+// (ERROR_ACCESS_DENIED, which is kIsFolderCode, for a folder of that name).
+HANDLE OpenToRead(Win32Calls& calls, const std::string& path, int& error) {
   std::wstring wide;
-  if ((error = win32::LongPath(path, wide)) != 0) return std::nullopt;
-  win32::Handle file(calls, calls.Create(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN));
-  if (!file.valid()) {
-    error = win32::LastError();  // ERROR_ACCESS_DENIED for a folder of that name
-    return std::nullopt;
-  }
+  if ((error = win32::LongPath(path, wide)) != 0) return INVALID_HANDLE_VALUE;
+  const HANDLE file = calls.Create(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) error = win32::LastError();
+  return file;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFileWin32(Win32Calls& calls, const std::string& path, int& error) {
+  win32::Handle file(calls, OpenToRead(calls, path, error));
+  if (!file.valid()) return std::nullopt;
   std::string contents;
   char buffer[16384];
   for (;;) {
@@ -35,15 +43,8 @@ std::optional<std::string> ReadWholeFileWin32(Win32Calls& calls, const std::stri
 
 std::optional<std::string> ReadSmallFileWin32(Win32Calls& calls, const std::string& path, std::size_t limit,
                                               int& error) {
-  std::wstring wide;
-  if ((error = win32::LongPath(path, wide)) != 0) return std::nullopt;
-  win32::Handle file(calls, calls.Create(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN));
-  if (!file.valid()) {
-    error = win32::LastError();  // ERROR_ACCESS_DENIED (kIsFolderCode) for a folder of that name
-    return std::nullopt;
-  }
+  win32::Handle file(calls, OpenToRead(calls, path, error));
+  if (!file.valid()) return std::nullopt;
   ::SetLastError(NO_ERROR);
   const DWORD type = calls.Type(file.get());
   if (type != FILE_TYPE_DISK) {

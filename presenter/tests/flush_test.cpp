@@ -31,6 +31,17 @@ TReplivo::Options Flushing() {
   return options;
 }
 
+// A run of the tree's src into its dest over `disk`, every event logged
+// (but the engine's last error line, as it goes).
+EventLog RunLogged(const TempFolder& tree, fs::FileSystem& disk, const TReplivo::Options& options = Flushing()) {
+  TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), options);
+  EventLog log;
+  log.Bind(engine);
+  engine.Run();
+  engine.OnError.Clear();
+  return log;
+}
+
 TEST(Flush, WaitsAfterTheLastFileAndBeforeTheEndEvents) {
   for (const int threads : {1, 4}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
@@ -82,10 +93,7 @@ TEST(Flush, NoneWithoutTheOptionInADryRunOrWithNothingCopied) {
     TReplivo::Options options;
     options.flush = c.flush;
     options.dry_run = c.dry_run;
-    TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), options);
-    EventLog log;
-    log.Bind(engine);
-    engine.Run();
+    const EventLog log = RunLogged(tree, disk, options);
     EXPECT_TRUE(log.Lines("flush").empty());
     EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 0);
     EXPECT_EQ(disk.calls().Count(PosixCall::kSyncFileRange), 0);
@@ -99,10 +107,7 @@ TEST(Flush, AFailureIsAnErrorLineOnTheDestinationRoot) {
   WriteFile(tree / "src/b.txt", "b");
   fs::FaultyFileSystem disk;
   disk.calls().Fail(PosixCall::kSyncfs, EIO);  // the drive was pulled
-  TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), Flushing());
-  EventLog log;
-  log.Bind(engine);
-  engine.Run();
+  const EventLog log = RunLogged(tree, disk);
   EXPECT_EQ(log.Lines("error"),
             (std::vector<std::string>{"error Error code number: " + std::to_string(EIO) + "  " + tree / "dest"}));
   const std::vector<std::string> lines = log.Lines();
@@ -119,10 +124,7 @@ TEST(Flush, AWriteBackThatCannotStartFailsTheCopyAndKeepsTheOlderOne) {
   fs::test::SetModificationTime(tree / "dest/a.txt", fs::test::LocalTime(2001, 1, 1), 0, /*follow_links=*/true);
   fs::FaultyFileSystem disk;
   disk.calls().Fail(PosixCall::kSyncFileRange, EIO);
-  TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), Flushing());
-  EventLog log;
-  log.Bind(engine);
-  engine.Run();
+  const EventLog log = RunLogged(tree, disk);
   EXPECT_EQ(log.Lines("error"), (std::vector<std::string>{"error Error code number: 5  " + tree / "src/a.txt"}));
   EXPECT_EQ(ContentOf(tree / "dest/a.txt"), "old");
   EXPECT_EQ(fs::test::TreeOf(tree / "dest"), std::vector<std::string>{"a.txt"}) << "a temporary file was left";
@@ -165,10 +167,7 @@ TEST(Flush, EachFileSystemACopyLandedOnOnce) {
   fs::test::MakeFolders(tree / "src/idle");
   {
     fs::FaultyFileSystem disk;
-    TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), Flushing());
-    EventLog log;
-    log.Bind(engine);
-    engine.Run();
+    const EventLog log = RunLogged(tree, disk);
     EXPECT_TRUE(log.Lines("error").empty());
     EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 2) << "the root's and the stick's";
     EXPECT_EQ(ContentOf(tree / "dest/stick/c/d.txt"), "d");
@@ -179,10 +178,7 @@ TEST(Flush, EachFileSystemACopyLandedOnOnce) {
     WriteFile(tree / "src/stick/e.txt", "e");
     fs::FaultyFileSystem disk;
     disk.calls().Fail(PosixCall::kDup, EMFILE);
-    TReplivo engine(tree / "src", tree / "dest", disk, host::Current(), Flushing());
-    EventLog log;
-    log.Bind(engine);
-    engine.Run();
+    const EventLog log = RunLogged(tree, disk);
     EXPECT_EQ(log.Lines("error"),
               (std::vector<std::string>{"error Error code number: " + std::to_string(EMFILE) + "  " + tree / "dest"}));
     EXPECT_EQ(disk.calls().Count(PosixCall::kSyncfs), 1) << "the root's";

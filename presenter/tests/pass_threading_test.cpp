@@ -24,6 +24,7 @@
 #include "engine/pass_plan.h"
 #include "presenter/replivo.h"
 #include "presenter/tests/event_log.h"
+#include "presenter/tests/held_copy_disk.h"
 #include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/memory_file_system.h"
@@ -211,35 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Trees, PassThreading,
 
 // ---- a stop at any point ------------------------------------------------------------
 
-// The copy, held after its first chunk for one chosen file until the
-// engine is stopped; the copy then finds the cancel flag set.
-class HoldingDisk final : public fs::FileSystemWrapper {
- public:
-  HoldingDisk(fs::FileSystem& target, std::string held) : FileSystemWrapper(target), held_(std::move(held)) {}
-  std::atomic<TReplivo*> engine{nullptr};
-  std::atomic<bool> holding{false};
-
-  int ForwardCopy(const fs::CopyRequest& copy) override {
-    if (copy.source().path() != held_) return FileSystemWrapper::ForwardCopy(copy);
-    const fs::CopyProgress& progress = copy.progress();
-    bool held = false;
-    const fs::CopyProgress holding_progress = [&](std::int64_t total, std::int64_t copied) {
-      if (progress) progress(total, copied);
-      if (held) return;
-      held = true;
-      holding = true;
-      const auto deadline = std::chrono::steady_clock::now() + 30s;
-      while (!engine.load()->Stopped.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-      }
-    };
-    return FileSystemWrapper::ForwardCopy(copy.WithProgress(holding_progress));
-  }
-
- private:
-  const std::string held_;
-};
-
 struct StopCase {
   const char* what;
   int stop_at_file;  // stopped from the from/to text of this file; -1: while the large file is held
@@ -258,7 +230,8 @@ TEST_P(PassStopThreading, LeavesOnlyCompleteFilesReportsNothingPastItsFileAndEnd
   const std::string large = Native("/src/f004-large");
   memory.AddFile(large, Pattern(4 * kChunk, 4));
 
-  HoldingDisk disk(memory, c.stop_at_file < 0 ? large : std::string());
+  // The large file's copy is held until the engine is stopped.
+  test::HeldCopyDisk disk(memory, c.stop_at_file < 0 ? large : std::string());
   TReplivo engine(Native("/src"), Native("/dest"), disk);
   disk.engine = &engine;
   engine.NameWidth = 100000;

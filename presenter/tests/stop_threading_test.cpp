@@ -13,6 +13,7 @@
 #include "presenter/replivo.h"
 #include "presenter/tests/event_log.h"
 #include "engine/tests/scripted_disk.h"
+#include "presenter/tests/held_copy_disk.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
@@ -20,32 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using fs::test::TempFolder;
-
-// The real copy, held after its first chunk until the engine is stopped, so
-// the stop lands mid-copy on every machine, however fast.
-class HeldCopyDisk final : public test::SortedDisk {
- public:
-  std::atomic<TReplivo*> engine{nullptr};
-  std::atomic<bool> copy_started{false};
-
-
- protected:
-  int ForwardCopy(const fs::CopyRequest& copy) override {
-    const fs::CopyProgress& progress = copy.progress();
-    bool held = false;
-    const fs::CopyProgress holding = [&](std::int64_t total, std::int64_t copied) {
-      if (progress) progress(total, copied);
-      if (held) return;
-      held = true;
-      copy_started = true;
-      const auto deadline = std::chrono::steady_clock::now() + 30s;
-      while (!engine.load()->Stopped.load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-      }
-    };
-    return SortedDisk::ForwardCopy(copy.WithProgress(holding));
-  }
-};
 
 class StopThreading : public ::testing::TestWithParam<bool> {};
 
@@ -62,7 +37,9 @@ TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
   }
   const std::int64_t old_mtime = fs::test::MtimeNs(tree / "dest/a-big.bin");
 
-  HeldCopyDisk disk;
+  // The real copy, held after its first chunk until the engine is stopped.
+  test::SortedDisk sorted;
+  test::HeldCopyDisk disk(sorted, test::HeldCopyDisk::Every{});
   TReplivo engine(tree / "src", tree / "dest", disk);
   disk.engine = &engine;
   test::EventLog log;
@@ -70,7 +47,7 @@ TEST_P(StopThreading, AbandonsTheCopyInProgressCleanly) {
 
   std::thread stopper([&] {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!disk.copy_started && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!disk.holding && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     engine.Stop();
   });
   engine.Run();

@@ -3,10 +3,10 @@
 // label's own font.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/tests/from_to_label_tree.h"
 #include "app/tests/win32/scheme_fixture_win32.h"
 #include "platform/ui/control_channel.h"
 #include "platform/ui/text_measuring.h"
@@ -14,22 +14,6 @@
 
 namespace replivo::testing {
 namespace {
-
-// Keeps every from/to text of a pass, fired on the worker thread.
-struct TextRecorder {
-  std::mutex mutex;
-  std::vector<std::string> texts;
-  void doText(TData& data, std::uint16_t) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!ToText(data).empty()) texts.push_back(ToText(data));
-  }
-};
-
-std::string Repeated(const std::string& piece, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
 
 // The height DrawTextW gives `text` in `font` laid out `width` wide, with
 // or without word wrap, as the static control lays out its text.
@@ -57,27 +41,15 @@ int GdiWidth(HFONT font, const std::wstring& text) {
 using FromToLabelWin32Threading = SchemeTest;  // the pass runs on the worker
 
 TEST_F(FromToLabelWin32Threading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelOnOneLine) {
-  const std::vector<std::string> pieces = {"W", "Ш", "漢", "i", "l", "Wi Шl 漢"};
-  int files = 0;
-  for (const std::string& piece : pieces) {
-    const int length = piece.size() > 4 ? 2 : 12;
-    std::string path = "src";
-    for (int depth = 0; depth < 4; ++depth) path += "\\" + Repeated(piece, length) + std::to_string(depth);
-    folder_.Write(path + "\\" + Repeated(piece, length / 2) + ".txt", piece);
-    ++files;
-  }
-  const std::string source = folder_.Path("src");
-  folder_.MakeFolder("Приёмник ШШШШШШ");  // the run makes the destination's last folder only
-  const std::string dest = folder_.Path("Приёмник ШШШШШШ\\WWWWWWWWWWWW");
-  WriteSettings("[path]\r\nsourse=" + source + "\r\ndest=" + dest + "\r\n");
+  const LabelTree tree = WriteLabelTree(folder_);
+  WriteSettings("[path]\r\nsourse=" + tree.source + "\r\ndest=" + tree.dest + "\r\n");
 
   TClassMainForm_5A05D00& s = Build();
-  TextRecorder recorder;
-  s.Updater->onFileNames = EventLink::To<&TextRecorder::doText>(&recorder, 0);
+  TextRecorder recorder(s);
   StartMainForm();
   ::SendMessageW(WindowOf(*s.CopyButton), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !s.Worker->Running() && !ui::ControlChannel::ChangesWaiting(); }));
-  ASSERT_EQ(recorder.texts.size(), static_cast<std::size_t>(files));
+  ASSERT_EQ(recorder.texts.size(), static_cast<std::size_t>(tree.files));
 
   const int width = ui::LineWidth(s.FileNamesLabel->Label());
   ASSERT_EQ(width, 300);
@@ -95,7 +67,7 @@ TEST_F(FromToLabelWin32Threading, EveryLineOfLongWideAndNarrowPathsFitsTheLabelO
     const std::wstring wide = ui::win32::Wide(text);
     EXPECT_EQ(DrawnHeight(font, wide, width, true), DrawnHeight(font, wide, width, false)) << "a line was broken";
   }
-  EXPECT_GE(cut, files) << "the paths were long enough to be cut";
+  EXPECT_GE(cut, tree.files) << "the paths were long enough to be cut";
 }
 
 }  // namespace

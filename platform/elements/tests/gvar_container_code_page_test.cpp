@@ -8,13 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/elements/gvar_container.h"
+#include "platform/elements/tests/settings_store_fixture.h"
 #include "platform/fs/win32_api.h"
-#include "platform/links/tests/live_links.h"
 #include "platform/links/variables.h"
 #include "platform/profile/code_page.h"
-#include "platform/profile/system_folders.h"
-#include "platform/profile/tests/temp_folder.h"
 
 namespace replivo {
 namespace {
@@ -27,10 +24,10 @@ const std::string kPhotoUtf8 = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";  // "Фото
 const std::string kPhoto1251 = "\xD4\xEE\xF2\xEE";
 const std::string kChineseUtf8 = "\xE7\x85\xA7\xE7\x89\x87";  // "照片"
 
-class SettingsStoreCodePage : public testing::LiveLinks {
+class SettingsStoreCodePage : public testing::SettingsStoreFixture {
  protected:
   void SetUp() override {
-    LiveLinks::SetUp();
+    SettingsStoreFixture::SetUp();
     DWORD system = 0;
     ::GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                      reinterpret_cast<LPWSTR>(&system), sizeof system / sizeof(wchar_t));
@@ -39,30 +36,7 @@ class SettingsStoreCodePage : public testing::LiveLinks {
                    << ", not 1251: these cases need a Russian system locale (under wine LANG=ru_RU.UTF-8 "
                       "with that locale compiled, see this folder's CMakeLists.txt)";
     }
-    profile::OverrideProgramFolder(program_.Path());
-    store_.Section = "path";
-    store_.FileName = "Setings.ini";
-    store_.Vars = "sourse\r\ndest";
-    variables::Set("sourse", TData());
-    variables::Set("dest", TData());
   }
-  void TearDown() override {
-    profile::OverrideProgramFolder("");
-    LiveLinks::TearDown();
-  }
-
-  std::string SettingsFile() const { return program_ / "Setings.ini"; }
-  void Load() {
-    TData none;
-    store_.doLoad(none, 0);
-  }
-  void Save() {
-    TData none;
-    store_.doSave(none, 1);
-  }
-
-  testing::TempFolder program_;
-  THIGVarContainer store_;
 };
 
 // The programs' own code page is UTF-8; the file's is the system's.

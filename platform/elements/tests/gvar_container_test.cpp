@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/elements/global_var.h"
+#include "platform/elements/tests/settings_store_fixture.h"
 #include "platform/fs/settings_disk.h"
 #include "platform/fs/testing/memory_file_system.h"
 #include "platform/links/tests/live_links.h"
@@ -33,38 +34,19 @@ using testing::WriteBytes;
 
 // The store as the scheme sets it up, with the program folder in one
 // temporary folder and the current folder in another.
-class SettingsStore : public testing::LiveLinks {
+class SettingsStore : public testing::SettingsStoreFixture {
  protected:
   void SetUp() override {
-    LiveLinks::SetUp();
     saved_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(elsewhere_.Path());
-    profile::OverrideProgramFolder(program_.Path());
-    store_.Section = "path";
-    store_.FileName = "Setings.ini";
-    store_.Vars = "sourse\r\ndest";
-    variables::Set("sourse", TData());
-    variables::Set("dest", TData());
+    SettingsStoreFixture::SetUp();
   }
   void TearDown() override {
-    profile::OverrideProgramFolder("");
+    SettingsStoreFixture::TearDown();
     std::filesystem::current_path(saved_cwd_);
-    LiveLinks::TearDown();
   }
 
-  std::string SettingsFile() const { return program_ / "Setings.ini"; }
-  void Load() {
-    TData none;
-    store_.doLoad(none, 0);
-  }
-  void Save() {
-    TData none;
-    store_.doSave(none, 1);
-  }
-
-  testing::TempFolder program_;
   testing::TempFolder elsewhere_;
-  THIGVarContainer store_;
   std::filesystem::path saved_cwd_;
 };
 

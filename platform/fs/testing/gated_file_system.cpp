@@ -9,75 +9,54 @@ std::string GatedFileSystem::Trim(std::string path) {
   return path;
 }
 
-void GatedFileSystem::CloseScanGateAt(std::string folder) {
-  std::lock_guard lock(mutex_);
-  scan_gate_ = Trim(std::move(folder));
-  at_scan_gate_ = false;
-  scan_open_ = false;
+void GatedFileSystem::Close(Gate& gate) {
+  gate.open = false;
+  gate.reached = false;
 }
 
-void GatedFileSystem::OpenScanGate() {
+void GatedFileSystem::Open(Gate& gate) {
   std::lock_guard lock(mutex_);
-  scan_open_ = true;
+  gate.open = true;
   changed_.notify_all();
 }
 
-bool GatedFileSystem::AtScanGate() const {
+bool GatedFileSystem::Reached(const Gate& gate) const {
   std::lock_guard lock(mutex_);
-  return at_scan_gate_;
+  return gate.reached;
 }
 
-bool GatedFileSystem::WaitAtScanGate(std::chrono::seconds timeout) {
+bool GatedFileSystem::WaitReached(const Gate& gate, std::chrono::seconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return at_scan_gate_; });
+  return changed_.wait_for(lock, timeout, [&] { return gate.reached; });
+}
+
+void GatedFileSystem::Pass(Gate& gate, std::unique_lock<std::mutex>& lock) {
+  gate.reached = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, kGiveUp, [&] { return gate.open; });
+}
+
+void GatedFileSystem::CloseScanGateAt(std::string folder) {
+  std::lock_guard lock(mutex_);
+  scan_gate_at_ = Trim(std::move(folder));
+  Close(scan_gate_);
 }
 
 void GatedFileSystem::CloseCopyGate(Release release) {
   std::lock_guard lock(mutex_);
-  copy_open_ = false;
+  Close(copy_gate_);
   release_ = release;
-  in_copy_ = false;
-}
-
-void GatedFileSystem::OpenCopyGate() {
-  std::lock_guard lock(mutex_);
-  copy_open_ = true;
-  changed_.notify_all();
-}
-
-bool GatedFileSystem::InCopy() const {
-  std::lock_guard lock(mutex_);
-  return in_copy_;
-}
-
-bool GatedFileSystem::WaitInCopy(std::chrono::seconds timeout) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return in_copy_; });
 }
 
 void GatedFileSystem::CloseFlushGate() {
   std::lock_guard lock(mutex_);
-  flush_open_ = false;
-  in_flush_ = false;
-}
-
-void GatedFileSystem::OpenFlushGate() {
-  std::lock_guard lock(mutex_);
-  flush_open_ = true;
-  changed_.notify_all();
-}
-
-bool GatedFileSystem::InFlush() const {
-  std::lock_guard lock(mutex_);
-  return in_flush_;
+  Close(flush_gate_);
 }
 
 int GatedFileSystem::Flush(WriteBack& write_back) {
   {
     std::unique_lock lock(mutex_);
-    in_flush_ = true;
-    changed_.notify_all();
-    changed_.wait_for(lock, kGiveUp, [&] { return flush_open_; });
+    Pass(flush_gate_, lock);
   }
   return FileSystemWrapper::Flush(write_back);
 }
@@ -113,11 +92,9 @@ std::unique_ptr<DirectorySearch> GatedFileSystem::OpenSearch(const std::string& 
     std::unique_lock lock(mutex_);
     const std::string key = Trim(folder);
     ++searches_[key];
-    if (!scan_gate_.empty() && key == scan_gate_) {
-      scan_gate_.clear();
-      at_scan_gate_ = true;
-      changed_.notify_all();
-      changed_.wait_for(lock, kGiveUp, [&] { return scan_open_; });
+    if (!scan_gate_at_.empty() && key == scan_gate_at_) {
+      scan_gate_at_.clear();
+      Pass(scan_gate_, lock);
     }
   }
   return FileSystemWrapper::OpenSearch(folder, error);
@@ -144,15 +121,15 @@ int GatedFileSystem::ForwardCopy(const CopyRequest& copy) {
     if (waited || copied >= total) return;
     waited = true;
     std::unique_lock lock(mutex_);
-    if (copy_open_) return;
-    in_copy_ = true;
+    if (copy_gate_.open) return;
+    copy_gate_.reached = true;
     changed_.notify_all();
     const auto cancelled = [&] {
       return release_ == Release::kOpeningOrCancel && cancel != nullptr && cancel->load() != 0;
     };
     const auto give_up = std::chrono::steady_clock::now() + kGiveUp;
     // The cancel flag says nothing when it is raised: it is asked now and then.
-    while (!copy_open_ && !cancelled() && std::chrono::steady_clock::now() < give_up) {
+    while (!copy_gate_.open && !cancelled() && std::chrono::steady_clock::now() < give_up) {
       changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
   };

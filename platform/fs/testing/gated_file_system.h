@@ -42,22 +42,22 @@ class GatedFileSystem final : public FileSystemWrapper {
 
   // `folder` with or without a trailing separator.
   void CloseScanGateAt(std::string folder);
-  void OpenScanGate();
+  void OpenScanGate() { Open(scan_gate_); }
   // True once a search waits at the scan gate; WaitAtScanGate waits for it
   // (false when it gave up).
-  bool AtScanGate() const;
-  bool WaitAtScanGate(std::chrono::seconds timeout = kGiveUp);
+  bool AtScanGate() const { return Reached(scan_gate_); }
+  bool WaitAtScanGate(std::chrono::seconds timeout = kGiveUp) { return WaitReached(scan_gate_, timeout); }
 
   void CloseCopyGate(Release release = Release::kOpeningOrCancel);
-  void OpenCopyGate();
+  void OpenCopyGate() { Open(copy_gate_); }
   // True once a copy waits at the copy gate; WaitInCopy waits for it.
-  bool InCopy() const;
-  bool WaitInCopy(std::chrono::seconds timeout = kGiveUp);
+  bool InCopy() const { return Reached(copy_gate_); }
+  bool WaitInCopy(std::chrono::seconds timeout = kGiveUp) { return WaitReached(copy_gate_, timeout); }
 
   void CloseFlushGate();
-  void OpenFlushGate();
+  void OpenFlushGate() { Open(flush_gate_); }
   // True once a flush waits at the flush gate.
-  bool InFlush() const;
+  bool InFlush() const { return Reached(flush_gate_); }
 
   // The searches of `folder` so far (with or without a trailing separator);
   // the searches of every folder whose path begins with `prefix`; the looks
@@ -78,18 +78,27 @@ class GatedFileSystem final : public FileSystemWrapper {
   int ForwardCopy(const CopyRequest& copy) override;
 
  private:
+  // One of the three gates; its members under mutex_.
+  struct Gate {
+    bool open = true;
+    bool reached = false;  // something waits there, or has since it closed
+  };
+
   static std::string Trim(std::string path);
+  // Close under the lock; the others take it.
+  static void Close(Gate& gate);
+  void Open(Gate& gate);
+  bool Reached(const Gate& gate) const;
+  bool WaitReached(const Gate& gate, std::chrono::seconds timeout);
+  // Says that a caller has come to `gate` and waits until it opens (or
+  // gives up); `lock` holds mutex_.
+  void Pass(Gate& gate, std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string scan_gate_;
-  bool at_scan_gate_ = false;
-  bool scan_open_ = true;
-  bool copy_open_ = true;
+  std::string scan_gate_at_;  // the folder whose next search waits; empty: none
+  Gate scan_gate_, copy_gate_, flush_gate_;
   Release release_ = Release::kOpeningOrCancel;
-  bool in_copy_ = false;
-  bool flush_open_ = true;
-  bool in_flush_ = false;
   std::map<std::string, int> searches_;
   std::map<std::string, int> looks_;
   std::vector<std::string> copies_;

@@ -280,24 +280,18 @@ int MemoryFileSystem::CopyFile(const std::string& source, const std::string& des
 }
 
 std::optional<std::string> MemoryFileSystem::ReadWholeFile(const std::string& path, int& error) {
-  const std::vector<std::string> names = NamesOf(path);
-  std::lock_guard lock(mutex_);
-  if (const Fault* fault = Enter(Verb::kReadWholeFile, names)) {
-    error = fault->code;
-    return std::nullopt;
-  }
-  const Found found = Find(names);
-  if (found.node == nullptr || found.node->is_folder) {
-    error = found.node == nullptr ? found.error : kIsFolderCode;
-    return std::nullopt;
-  }
-  return *found.node->content;
+  return ReadFile(Verb::kReadWholeFile, path, std::string::npos, error);
 }
 
 std::optional<std::string> MemoryFileSystem::ReadSmallFile(const std::string& path, std::size_t limit, int& error) {
+  return ReadFile(Verb::kReadSmallFile, path, limit, error);
+}
+
+std::optional<std::string> MemoryFileSystem::ReadFile(Verb verb, const std::string& path, std::size_t limit,
+                                                      int& error) {
   const std::vector<std::string> names = NamesOf(path);
   std::lock_guard lock(mutex_);
-  if (const Fault* fault = Enter(Verb::kReadSmallFile, names)) {
+  if (const Fault* fault = Enter(verb, names)) {
     error = fault->code;
     return std::nullopt;
   }

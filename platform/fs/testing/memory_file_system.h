@@ -172,6 +172,8 @@ class MemoryFileSystem final : public FileSystem, public SettingsDisk {
   Node* WritableFolder(const std::vector<std::string>& names, int& error) const;
   void Write(Node& folder, const std::string& name, std::shared_ptr<const std::string> content, FileTime time);
   Node* Placed(const std::string& path, const char* what);
+  // The two reads: the file's bytes, kTooLargeCode past `limit`.
+  std::optional<std::string> ReadFile(Verb verb, const std::string& path, std::size_t limit, int& error);
 
   mutable std::mutex mutex_;
   std::uint64_t next_id_ = 1;
