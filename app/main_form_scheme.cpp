@@ -173,7 +173,7 @@ TClassMainForm_5A05D00::TClassMainForm_5A05D00() {
   CloseReader = std::make_unique<THIGlobalVar>("Close");
 
   CountsFormat = std::make_unique<THIFormatStr>(2);
-  CountsFormat->Template = "Источник %1 файлов Приёмник %2 файлов";
+  CountsFormat->Template = "Источник %1 Приёмник %2";  // each count with its noun
 
   // Last: laid along the window's bottom edge, it makes the window taller.
   StatusLine = std::make_unique<THIStatusBar>(*MainForm);
@@ -225,8 +225,8 @@ void TClassMainForm_5A05D00::BindLinks() {
       {27, Updater->DestLink, To<&THIGlobalVar::Value>(DestVar, 0)},
       {28, SourceEdit->Text, To<&THIGlobalVar::Value>(SourceVar, 0)},
       {29, DestEdit->Text, To<&THIGlobalVar::Value>(DestVar, 0)},
-      {30, CountsFormat->Param(1), To<&THIReplivo::SourceCount>(Updater, 0)},
-      {31, CountsFormat->Param(2), To<&THIReplivo::DestCount>(Updater, 1)},
+      {30, CountsFormat->Param(1), To<&THIReplivo::SourceCountText>(Updater, 0)},
+      {31, CountsFormat->Param(2), To<&THIReplivo::DestCountText>(Updater, 1)},
       // "Cancel" before the pass calls the coming run off: the worker ends
       // its delay, or the update element sees the stop when it begins, or
       // its scan is ended where it stands.

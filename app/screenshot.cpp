@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   Fire(*s.ErrorMemo, &replivo::THIMemo::doAdd,
        TData::String("Error code number: 13  /home/anna/Photos/locked.jpg"));
   Fire(*s.StatusLine, &replivo::THIStatusBar::doText,
-       TData::String("Источник 1284 файлов Приёмник 731 файлов"));
+       TData::String("Источник 1284 файла Приёмник 731 файл"));
   Settle();
   while (replivo::ui::ControlChannel::ChangesWaiting()) Settle();
 

@@ -11,12 +11,20 @@ constexpr std::string_view kOutsideMessage = "The folder leads outside the desti
 
 }  // namespace
 
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural) {
+  return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 std::string SystemMessage(int code) { return fs::ErrorMessage(code); }
 
 std::string CopyErrorLine(std::string_view source, std::string_view destination, int code) {
   return std::string(kProgramPrefix) + TerminalSafe(source) + " -> " + TerminalSafe(destination) + ": " +
          (code == fs::kOutsideCode ? std::string(kOutsideMessage) : SystemMessage(code)) + " (" +
          std::to_string(code) + ")";
+}
+
+std::string NotTriedLine(std::uint64_t count, int code) {
+  return std::string(kProgramPrefix) + Counted(count, "file", "files") + " not tried: " + SystemMessage(code) + " (" + std::to_string(code) + ")";
 }
 
 std::string PathErrorLine(std::string_view path, int code) {

@@ -177,10 +177,15 @@ missing DEST is created, only DEST itself: a DEST that is not a folder,
 cannot be made, or whose parent folder is missing (a stick that is not
 mounted) stops the command before any file is tried, with exit status 2.
 
-On a terminal it shows a live line (files handled of the total, bytes
-copied, the rate over the last few seconds, the time left once it can be
-told, the current file), error lines on stderr and a summary at the end;
-otherwise only the error lines and the summary. An error line reads
+On a terminal it shows a live line, error lines on stderr and a summary at
+the end; otherwise only the error lines and the summary. The live line
+   42%  12.0 MiB of ~28.6 MiB  501/1000 files  2.00 MiB/s  0:09 left
+the per cent of the bytes to copy, the bytes copied of that total ("~": an
+estimate until the last file is reached: the files not reached yet by their
+sizes, looked up ahead of the run, at the share of the bytes reached so far
+that was copied), files handled of the total, the rate over the last few
+seconds, the time left at that rate once it can be told, then the current
+file with its per cent. An error line reads
   replivo-update: SOURCE-FILE -> DEST-FILE: the system's message (errno)
 In the paths it prints, CR is written as \r, LF as \n, other controls
 (below 0x20, DEL, U+0080 to U+009F) and bytes that are not UTF-8 as \xhh

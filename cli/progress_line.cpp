@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/messages.h"
 #include "cli/terminal_safe.h"
 #include "platform/host/host.h"
 #include "presenter/shorten_path.h"
@@ -100,17 +101,70 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
+std::optional<ByteTotal> TotalBytes(const ProgressState& state) {
+  if (state.sized == 0 && state.scanned == 0) return std::nullopt;
+  ByteTotal total{state.bytes_sized, state.sized >= state.total};
+  if (!total.exact) {
+    // The share of the source bytes that the run copies, as far as it has
+    // come; all of them before it has come to any.
+    const double share = state.source_sized > 0 ? static_cast<double>(state.bytes_sized) /
+                                                      static_cast<double>(state.source_sized)
+                                                : 1.0;
+    // The source bytes of the files not reached yet that the scan has
+    // found, and the files beyond both at the average size of those known.
+    double rest = 0;
+    std::size_t known = state.sized;
+    double known_bytes = static_cast<double>(state.source_sized);
+    if (state.scanned > state.sized) {
+      rest = state.bytes_scanned > state.source_sized ? static_cast<double>(state.bytes_scanned - state.source_sized) : 0;
+      known = state.scanned;
+      known_bytes = static_cast<double>(state.bytes_scanned);
+    }
+    if (state.total > known) rest += static_cast<double>(state.total - known) * known_bytes / static_cast<double>(known);
+    total.bytes += static_cast<std::uint64_t>(std::min(rest * share, 0x1p63));
+  }
+  // A file that grew while it was copied may have given more than it said.
+  total.bytes = std::max(total.bytes, state.bytes);
+  return total;
+}
+
+std::int32_t OverallPercent(const ProgressState& state) {
+  const std::optional<ByteTotal> total = TotalBytes(state);
+  if (total && total->bytes > 0) {
+    // 100% only once every byte is copied, also where a double rounds.
+    const auto percent = static_cast<std::int32_t>(static_cast<double>(state.bytes) * 100 /
+                                                   static_cast<double>(total->bytes));
+    return state.bytes < total->bytes ? std::min(percent, 99) : 100;
+  }
+  if (state.total == 0) return 0;
+  return static_cast<std::int32_t>(static_cast<std::uint64_t>(std::min(state.sized, state.total)) * 100 / state.total);
+}
+
+std::optional<double> TimeLeft(const ProgressState& state) {
+  if (state.flushing || state.seconds < kFirstEstimateSeconds) return std::nullopt;
+  const std::optional<ByteTotal> total = TotalBytes(state);
+  if (total && total->bytes > 0) {
+    if (state.rate == 0) return std::nullopt;
+    return static_cast<double>(total->bytes - state.bytes) / static_cast<double>(state.rate);
+  }
+  return SecondsLeft(state.seconds, static_cast<double>(state.sized), state.total);
+}
+
 std::string ProgressLine(const ProgressState& state, int columns) {
   const int width = std::max(columns - 1, 0);
   char text[64];
-  std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(state.overall));
-  std::string fields[5] = {text, "", FormatBytes(state.bytes), FormatBytes(state.rate) + "/s", ""};
-  std::snprintf(text, sizeof text, "%zu/%zu files", state.handled, state.total);
-  fields[1] = text;
+  std::snprintf(text, sizeof text, "%3d%%", static_cast<int>(OverallPercent(state)));
+  std::string fields[5] = {text, FormatBytes(state.bytes), "", FormatBytes(state.rate) + "/s", ""};
+  // No total while it is 0: nothing to copy found yet, or empty files only.
+  if (const std::optional<ByteTotal> total = TotalBytes(state); total && total->bytes > 0) {
+    fields[1] += (total->exact ? " of " : " of ~") + FormatBytes(total->bytes);
+  }
+  // The noun agrees with the total: "1/1 file", "1/2 files".
+  fields[2] = std::to_string(state.handled) + "/" + Counted(state.total, "file", "files");
   if (state.flushing) {
     fields[4] = "writing to disk";
-  } else if (state.seconds_left) {
-    fields[4] = FormatDuration(*state.seconds_left) + " left";
+  } else if (const std::optional<double> left = TimeLeft(state)) {
+    fields[4] = FormatDuration(*left) + " left";
   }
 
   // The fixed fields are ASCII: bytes are characters there. The first one

@@ -1,14 +1,28 @@
 // The live line shown on a terminal while the pass runs, and the texts the
 // summary shares with it:
 //
-//    42%  4213/10000 files  12.3 MiB  45.6 MiB/s  0:42 left  /.../2023/img_0042.jpg  67%
+//    42%  12.0 MiB of ~28.6 MiB  5001/10000 files  585.9 KiB/s  0:29 left  /.../2023/img_0042.jpg   67%
 //
-// overall per cent, files handled of the total, bytes copied, the rate over
-// the last few seconds, the time left (once it can be told), then the
-// current file, shortened to what is left of the width, with the per cent
-// of that file. While the copies are flushed, "writing to disk" stands in
-// place of the time left and the file. On a narrow terminal whole fields
-// give way from the right, the file first; a figure is never cut.
+// the per cent of the bytes the run copies, the bytes copied of their total,
+// files handled of the files in the source, the rate over the last few
+// seconds, the time left (once it can be told), then the current file,
+// shortened to what is left of the width, with the per cent of that file.
+// While the copies are flushed, "writing to disk" stands in place of the
+// time left and the file. On a narrow terminal whole fields give way from
+// the right, the file first; a figure is never cut.
+//
+// What a file adds to the copying is known only once the pass has reached
+// it (its copy reports its size, or it is left alone or fails and adds
+// nothing). Until every file is reached the total is an estimate, shown
+// as "~": the bytes the files reached so far copy, and for the rest their
+// source sizes, where a scan ahead of the pass has found them
+// (source_sizes.h), at the share of the source bytes reached that was
+// copied; the files beyond the scan at the average of those known. Once
+// the last file is reached it is exact. The per cent and the time left go
+// by that total, so a big file the pass comes to late is in the total from
+// the start (or, without the scan, makes it grow when it is reached)
+// instead of the line standing at 99% while it is copied. A run that has
+// found nothing to copy yet goes by files.
 #pragma once
 
 #include <chrono>
@@ -23,16 +37,39 @@
 namespace replivo::cli {
 
 struct ProgressState {
-  std::int32_t overall = 0;              // per cent of the files started
-  std::size_t handled = 0;               // files started so far
-  std::size_t total = 0;                 // files in the source
-  std::uint64_t bytes = 0;               // bytes copied so far
-  std::uint64_t rate = 0;                // bytes a second, lately
-  std::optional<double> seconds_left;    // none until it can be told
-  std::string_view current;              // full path of the current file; empty for none
+  std::size_t handled = 0;            // files started so far
+  std::size_t total = 0;              // files in the source
+  // Files whose share of the copying is known: those finished, and the
+  // current one once its copy has reported its size.
+  std::size_t sized = 0;
+  std::uint64_t bytes_sized = 0;      // the bytes those files copy (one left alone or failed: none)
+  std::uint64_t source_sized = 0;     // the source sizes of those files, copied or not
+  // The files from the first on whose source sizes the scan ahead has
+  // found, and the sum of those sizes; 0 and 0 without a scan.
+  std::size_t scanned = 0;
+  std::uint64_t bytes_scanned = 0;
+  std::uint64_t bytes = 0;            // bytes copied so far
+  std::uint64_t rate = 0;             // bytes a second, lately
+  double seconds = 0;                 // since the pass began
+  std::string_view current{};         // full path of the current file; empty for none
   std::int32_t file_percent = 0;
-  bool flushing = false;                 // the pass is done and its data is being written to the disk
+  bool flushing = false;              // the pass is done and its data is being written to the disk
 };
+
+// The bytes the run copies, as far as `state` tells them (see above).
+struct ByteTotal {
+  std::uint64_t bytes = 0;
+  bool exact = false;  // every file reached: no estimate
+};
+// None before any file is sized.
+std::optional<ByteTotal> TotalBytes(const ProgressState& state);
+// 0 to 100: of the total bytes; by files while that total is 0 (nothing to
+// copy found yet, or only empty files).
+std::int32_t OverallPercent(const ProgressState& state);
+// From the byte rate and the bytes left of the total; by files, as
+// SecondsLeft, while that total is 0. None in the first seconds, while
+// nothing moves, and during the flush.
+std::optional<double> TimeLeft(const ProgressState& state);
 
 // The line for `state`, no wider than `columns` - 1 characters, so that a
 // terminal never wraps it (a wrapped line cannot be redrawn in place).
@@ -56,8 +93,7 @@ class RateMeter {
 };
 
 // The time the pass still needs, from how long it has run and how much of
-// it is done: `done` counts the files finished plus the part of the current
-// file already copied, out of `total` files. None in the first seconds (a
+// it is done: `done` units of `total` (files). None in the first seconds (a
 // guess from a handful of files is no estimate) and none before any part is
 // done.
 std::optional<double> SecondsLeft(double seconds, double done, std::size_t total);

@@ -9,6 +9,7 @@
 #include "cli/event_text.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/source_sizes.h"
 #include "cli/terminal_safe.h"
 #include "platform/host/host.h"
 #include "presenter/copy_percent.h"
@@ -48,8 +49,8 @@ std::string SummaryText(const RunTotals& totals) {
   std::snprintf(time, sizeof time, "%.2f s", totals.seconds);
   std::string text = "Files found: " + std::to_string(totals.source_files) + " in source, " +
                      std::to_string(totals.dest_files) + " in destination\n";
-  text += (totals.dry_run ? "Would copy:  " : "Copied:      ") + std::to_string(totals.files_copied) + " files, " + FormatBytes(totals.bytes_copied) +
-          " (" + std::to_string(totals.bytes_copied) + " bytes)\n";
+  text += (totals.dry_run ? "Would copy:  " : "Copied:      ") + Counted(totals.files_copied, "file", "files") +
+          ", " + FormatBytes(totals.bytes_copied) + " (" + Counted(totals.bytes_copied, "byte", "bytes") + ")\n";
   text += "Errors:      " + std::to_string(totals.errors) + "\n";
   text += "Time:        " + std::string(time);
   if (totals.flush_seconds) {
@@ -187,7 +188,11 @@ void UpdateCommand::RunFacts(UpdateOptions engine_options) {
   UpdateCore core(options_.source, options_.dest, disk_, std::move(engine_options));
   total_ = core.SourceFiles().Count();
   dest_root_ = core.DestRoot();
+  // Only the live line needs to know the sizes ahead; ended before the core.
+  std::optional<SourceSizes> sizes;
+  if (live_) sizes_ = &sizes.emplace(core.SourceFiles(), disk_);
   RunStoppable([&core] { core.Stop(); }, [this, &core] { core.Run(*this); });
+  sizes_ = nullptr;
   totals_.source_files = core.SourceFiles().Count();
   totals_.dest_files = core.DestFileCount();
   totals_.files_copied = core.Totals().copied;
@@ -207,16 +212,17 @@ void UpdateCommand::FolderUnread(const std::string& folder, int code) {
 
 void UpdateCommand::FileStarted(const FileFact& file) {
   if (!live_) return;
-  // Per cent of the files started; 64-bit, so index * 100 cannot overflow.
-  overall_ = static_cast<std::int32_t>(static_cast<std::int64_t>(file.index) * 100 / static_cast<std::int64_t>(total_));
   handled_ = file.index + 1;
+  if (sizes_) sizes_->Reached(file.index);
   file_percent_ = 0;
   bytes_current_ = 0;
+  size_current_ = 0;
   DrawLiveLine(file.source, false);
 }
 
 void UpdateCommand::FileProgress(const FileFact& file) {
   if (!live_ || file.bytes_total <= 0 || file.bytes_copied <= 0) return;
+  size_current_ = static_cast<std::uint64_t>(file.bytes_total);
   bytes_current_ = static_cast<std::uint64_t>(file.bytes_copied);
   file_percent_ = CopyPercent(file.bytes_total, file.bytes_copied);
   DrawLiveLine(file.source, false);
@@ -229,15 +235,22 @@ void UpdateCommand::FileProgress(const FileFact& file) {
 
 void UpdateCommand::FileFinished(const FileFact& file) {
   bytes_current_ = 0;
+  size_current_ = 0;
+  ++sized_;  // one left alone or failed adds nothing to the copying
+  source_sized_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
   if (file.error != 0) {
     console_.Err(CopyErrorLine(file.source, file.destination, file.error));
     return;
   }
   if (!file.copied) return;
-  if (live_) bytes_done_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
+  bytes_done_ += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
   if (list_files_) {
     console_.Out((file.decision == Decision::kUpdate ? "update " : "new ") + TerminalSafe(file.relative));
   }
+}
+
+void UpdateCommand::FilesNotTried(std::uint64_t count, int error) {
+  console_.Err(NotTriedLine(count, error));
 }
 
 void UpdateCommand::FlushStarted() {
@@ -260,15 +273,21 @@ void UpdateCommand::DrawLiveLine(std::string_view current, bool force) {
   last_draw_ = now;
 
   ProgressState state;
-  state.overall = overall_;
   state.handled = handled_;
   state.total = total_;
+  // The current file counts once its copy has told its size.
+  state.sized = sized_ + (size_current_ > 0 ? 1 : 0);
+  state.bytes_sized = bytes_done_ + size_current_;
+  state.source_sized = source_sized_ + size_current_;
+  if (sizes_) {
+    const SourceSizes::Found found = sizes_->Sizes();
+    state.scanned = found.files;
+    state.bytes_scanned = found.bytes;
+  }
   state.bytes = bytes_done_ + bytes_current_;
   rate_.Sample(now, state.bytes);
   state.rate = rate_.Rate();
-  // The files before the current one, and the part of it copied so far.
-  const double done = handled_ == 0 ? 0 : static_cast<double>(handled_ - 1) + file_percent_ / 100.0;
-  state.seconds_left = SecondsLeft(std::chrono::duration<double>(now - pass_start_).count(), done, total_);
+  state.seconds = std::chrono::duration<double>(now - pass_start_).count();
   state.current = current;
   state.file_percent = file_percent_;
   state.flushing = flushing_;

@@ -17,9 +17,10 @@
 // - otherwise the core's facts, read directly: error lines on stderr as they
 //   come (messages.h); "new PATH" / "update PATH" on stdout for each file
 //   copied (verbose) or that would be (dry run); on a terminal a live
-//   progress line, redrawn at most 20 times a second, that says when the
-//   copies are being flushed; at the end a summary on stdout from the core's
-//   totals. Quiet leaves the error lines only.
+//   progress line by bytes, redrawn at most 20 times a second, that says
+//   when the copies are being flushed, with the source sizes looked up
+//   ahead of the pass for its total (source_sizes.h); at the end a summary
+//   on stdout from the core's totals. Quiet leaves the error lines only.
 //
 // A stop reaches the walk through the disk layer (StopFileSystem::Shut),
 // so a signal during the inventory of a large tree ends it at once.
@@ -43,6 +44,7 @@
 #include "cli/exclude_filter.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/source_sizes.h"
 #include "cli/stop_file_system.h"
 #include "engine/update_core.h"
 #include "engine/update_facts.h"
@@ -111,6 +113,7 @@ class UpdateCommand final : private UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FilesNotTried(std::uint64_t count, int error) override;
   void FlushStarted() override;
   void FlushFinished(int error) override;
 
@@ -141,12 +144,15 @@ class UpdateCommand final : private UpdateFacts {
   Clock::time_point last_draw_{};
   bool drawn_ = false;
   std::size_t total_ = 0;          // files in the source
-  std::int32_t overall_ = 0;       // per cent of the files started
   std::size_t handled_ = 0;        // files started
+  std::size_t sized_ = 0;          // files finished
+  std::uint64_t source_sized_ = 0;  // their source sizes
   std::int32_t file_percent_ = 0;  // of the current file
   std::uint64_t bytes_done_ = 0;   // of the files copied (or that would be) before the current one
+  std::uint64_t size_current_ = 0;   // of the current file's copy, once it has told it; 0 before
   std::uint64_t bytes_current_ = 0;  // copied so far of the current file
   bool flushing_ = false;
+  SourceSizes* sizes_ = nullptr;  // the scan ahead of the pass, while there is one
   // Set on the pass thread as the flush begins.
   std::optional<Clock::time_point> flush_start_;
 };

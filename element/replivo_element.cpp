@@ -113,15 +113,16 @@ struct THIReplivo::State {
   bool preparing = false;  // doStart before its engine is published
   bool called_off = false;  // doStop came while preparing
 
-  // What the current engine's run has copied and reported: written on
-  // doStart's thread, read by DestCount on any. Reset before an engine is
-  // published, while no reader can reach one.
+  // What the current engine's run has copied and reported, and at its end
+  // the run's totals: written on doStart's thread, read by DestCount on any.
+  // Reset before an engine is published, while no reader can reach one.
   std::atomic<std::int64_t> copied_files{0};
   std::atomic<std::int64_t> added_files{0};  // new files, no updates
   std::atomic<std::int64_t> copied_bytes{0};
   std::atomic<std::int64_t> error_lines{0};
   // How the run ended when it was not stopped; a run that stops itself at
-  // a destination-wide failure sets kEndedEarly here.
+  // a failure of the destination as a whole sets kEndedEarly here (its
+  // totals say so at the end).
   std::atomic<RunOutcome::Kind> unstopped_end{RunOutcome::Kind::kDone};
 
   // Written and read by doStart only.
@@ -148,6 +149,7 @@ THIReplivo::~THIReplivo() {
     engine->OnEnd.Clear();
     engine->OnFlush.Clear();
     engine->OnCopied.Clear();
+    engine->OnTotals.Clear();
   }
   delete state_;
 }
@@ -233,6 +235,14 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     if (!replaced) s.added_files.fetch_add(1);
     if (size > 0) s.copied_bytes.fetch_add(size);
   });
+  // At the end, before onEnd reads the counts: the run's true totals, which
+  // hold the copies that workers made ahead of a stop or an early end too.
+  engine->OnTotals.Bind([&s](const PassTotals& totals) {
+    s.copied_files.store(static_cast<std::int64_t>(totals.copied));
+    s.added_files.store(static_cast<std::int64_t>(totals.added));
+    s.copied_bytes.store(static_cast<std::int64_t>(totals.copied_bytes));
+    if (totals.ended_by != 0) s.unstopped_end.store(RunOutcome::Kind::kEndedEarly);
+  });
   engine->OnStart.Bind([this] { FireInteger(onStart, 1); });
   engine->OnEnd.Bind([this] { FireInteger(onEnd, 0); });
   engine->OnFlush.Bind([this] { FireString(onFlush, FlushText); });
@@ -269,7 +279,10 @@ void THIReplivo::doStart(TData& data, std::uint16_t /*index*/) {
     std::lock_guard lock(s.slot_mutex);
     s.running = false;
   }
-  fire_outcome(stopped ? RunOutcome::Kind::kStopped : s.unstopped_end.load());
+  // A pass ended early tries no file afterwards: a stop that came later (in
+  // the flush) changed nothing of it.
+  const RunOutcome::Kind end = s.unstopped_end.load();
+  fire_outcome(stopped && end != RunOutcome::Kind::kEndedEarly ? RunOutcome::Kind::kStopped : end);
 }
 
 void THIReplivo::doStop(TData& /*data*/, std::uint16_t /*index*/) {
@@ -293,6 +306,18 @@ void THIReplivo::SourceCount(TData& data, std::uint16_t /*index*/) {
 void THIReplivo::DestCount(TData& data, std::uint16_t /*index*/) {
   EngineHold engine(state_->Current());
   if (engine) SetCount(data, engine->DestFileCount() + static_cast<std::size_t>(state_->added_files.load()));
+}
+
+void THIReplivo::SourceCountText(TData& data, std::uint16_t index) {
+  TData count;
+  SourceCount(count, index);
+  if (count.kind == kDataInteger) data = TData::String(FileCountText(count.idata));
+}
+
+void THIReplivo::DestCountText(TData& data, std::uint16_t index) {
+  TData count;
+  DestCount(count, index);
+  if (count.kind == kDataInteger) data = TData::String(FileCountText(count.idata));
 }
 
 void THIReplivo::Shutdown() {

@@ -11,7 +11,11 @@
 // Once a run has ended, after its last event, onOutcome says how it ended
 // (element/run_outcome.h): done or stopped, the files and bytes copied and
 // the error lines it gave; DestCount then includes the new files the run
-// copied. A run called off before its pass (below) ends with "stopped" and
+// copied. Both count the run's true totals: a stop or an early end leaves
+// files copied by the engine's workers ahead of the turn untold, and they
+// count all the same. A run that a failure of the destination as a whole
+// ended (a full or read-only disk: the engine's one line of the files not
+// tried) says "ended early". A run called off before its pass (below) ends with "stopped" and
 // nothing copied; a refused start fires an empty onOutcome, so that nothing
 // of an earlier run is left beside its "No folder " line.
 //
@@ -59,6 +63,10 @@ class THIReplivo {
   // files its run has copied so far); with no engine `data` is left as it is.
   void SourceCount(TData& data, std::uint16_t index);
   void DestCount(TData& data, std::uint16_t index);
+  // The same counts as texts with the noun in its form ("1 файл", "2 файла",
+  // "5 файлов": FileCountText), for the status bar.
+  void SourceCountText(TData& data, std::uint16_t index);
+  void DestCountText(TData& data, std::uint16_t index);
 
   // For the program's teardown: ends the current run at any moment, also
   // while its engine is still being built. Afterwards no new copy starts and

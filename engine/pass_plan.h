@@ -57,6 +57,7 @@ struct PassFile {
   bool copied = false;    // copied (in a dry run: would be copied)
   std::int64_t size = -1;
   int error = 0;  // the failure's code; 0: none
+  bool destination_wide = false;  // the failure is the destination's as a whole (FileFact)
 };
 
 class PassPlan {

@@ -61,6 +61,7 @@ void UpdateCore::Run(UpdateFacts& facts, FilePreparer* preparer) {
 void UpdateCore::Stop() {
   CancelCopy.store(1);
   Stopped.store(true);
+  pass_ended_.store(true);
 }
 
 }  // namespace replivo

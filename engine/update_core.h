@@ -30,6 +30,12 @@
 // or lies below one, fails with fs::kOutsideCode and the link is left
 // alone.
 //
+// A failure of the destination as a whole on its side (a full or
+// read-only disk, a device or share gone: fs::IsDestinationWide) ends the
+// pass at that file: the copies in progress are abandoned, no other file is
+// tried, and FilesNotTried tells how many were left; what was copied stays
+// and is flushed as after any pass.
+//
 // An empty destination path names no folder (it would stand for the root of
 // the file system): such a core makes nothing and lists nothing, so its
 // run writes nothing. Its owner refuses the path before it gets here. Of a
@@ -153,6 +159,9 @@ class UpdateCore {
   // it, and opens it as thread.destination; 0, or the error of the folder
   // that could not be made.
   int MakeFolderOf(const std::string& destination, PassThread& thread);
+  // Whether a copy's failure with `error` was on the destination's side and
+  // is the destination's as a whole (FileFact::destination_wide).
+  bool DestinationWideCopyFailure(int error);
 
   fs::FileSystem& fs_;
   PathList source_files_;
@@ -172,6 +181,9 @@ class UpdateCore {
   // pass succeeded.
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
+  // Set by Stop and by a failure of the destination as a whole: the pass
+  // takes no file after it, and no worker starts one.
+  std::atomic<bool> pass_ended_{false};
   PassTotals totals_;
 };
 

@@ -6,11 +6,14 @@
 //
 //   RunStarted
 //   FolderUnread        for each source folder the walk could not list, in walk order
-//   for each file of the pass, in walk order, until the end or a stop:
+//   for each file of the pass, in walk order, until the end, a stop, or a
+//   failure of the destination as a whole:
 //     FileStarted       at its turn: its index and paths
 //     FileProgress      for each report of its copy, in their order (none for
 //                       an empty file, none when nothing is copied)
 //     FileFinished      what was decided and done
+//   FilesNotTried       when a failure of the destination as a whole ended
+//                       the pass with files left: how many, and the code
 //   FlushStarted        in a pass that flushes (UpdateOptions::flush) and
 //   FlushFinished       copied something: the wait for the data to reach
 //                       the disk, and how it ended
@@ -55,6 +58,11 @@ struct FileFact {
   std::int64_t size = -1;  // of the source as the pass looked at it; -1: unknown
   bool copied = false;     // the outcome: copied (in a dry run: would be)
   int error = 0;           // the outcome: the failure's code; 0: none
+  // The failure is one of the destination as a whole (fs::IsDestinationWide)
+  // and on the destination's side (its folder could not be made or opened,
+  // or the copy's write failed: a source whose read failed with EIO is one
+  // file's failure): the pass tries no file after this one.
+  bool destination_wide = false;
 };
 
 // The end of a run.
@@ -67,11 +75,19 @@ struct PassTotals {
   // and the pass did not tell, since they stand in the destination.
   std::uint64_t copied = 0;
   std::uint64_t copied_bytes = 0;
+  std::uint64_t added = 0;  // of the copies, those of new files (no updates)
   int flush_error = 0;  // as FlushFinished told it; 0: none, or no flush
+  // As FilesNotTried told it: the code of the failure of the destination as
+  // a whole that ended the pass, and the files of the pass neither told nor
+  // copied; 0 and 0 for a pass that was not ended so.
+  int ended_by = 0;
+  std::uint64_t not_tried = 0;
 
   // Each failure told: the folders that could not be listed, the files, the
-  // flush.
-  std::uint64_t errors() const { return failed + unread_folders + (flush_error != 0 ? 1 : 0); }
+  // files not tried, the flush.
+  std::uint64_t errors() const {
+    return failed + unread_folders + (ended_by != 0 ? 1 : 0) + (flush_error != 0 ? 1 : 0);
+  }
 };
 
 // Receives the facts of a run (see above). Every call comes on the thread of
@@ -86,6 +102,11 @@ class UpdateFacts {
   virtual void FileStarted(const FileFact& /*file*/) {}
   virtual void FileProgress(const FileFact& /*file*/) {}
   virtual void FileFinished(const FileFact& /*file*/) {}
+  // After the FileFinished of a file whose failure is destination_wide, when
+  // files are left: `count` files that the pass did not try (the workers'
+  // copies ahead that succeeded stay, and count in the totals), and that
+  // file's code.
+  virtual void FilesNotTried(std::uint64_t /*count*/, int /*error*/) {}
   virtual void FlushStarted() {}
   // 0, or the error that kept the data of the copies from being made
   // durable, about the whole destination (UpdateCore::DestRoot).

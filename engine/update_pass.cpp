@@ -143,8 +143,19 @@ fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thre
   return fs::Look::Failed(folder.error);
 }
 
+bool UpdateCore::DestinationWideCopyFailure(int error) {
+  if (!fs::IsDestinationWide(error)) return false;
+  if (fs::IsWriteFailure(error)) return true;
+  // A device or a share gone gives the same codes to a read of the source
+  // (a bad sector of the source disk) as to a write: the destination is
+  // gone when its root can no longer be looked at as a folder.
+  const fs::Look root = fs_.Info(dest_root_);
+  return !root || !root->is_directory;
+}
+
 void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
                           WrittenNames& written) {
+  file.destination_wide = false;
   // One look at the destination serves both the folder test and the
   // decision: where the destination path exists, its folder does too, so
   // the folder is made only for a destination that is missing. A pass over
@@ -163,7 +174,7 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // After a stop the copy fails at once; no folder is made for it.
   // A folder held open exists; one that failed otherwise than missing
   // fails the copy with its error.
-  if (!existing && !options_.dry_run && !Stopped.load() && !thread.destination.open &&
+  if (!existing && !options_.dry_run && !pass_ended_.load() && !thread.destination.open &&
       fs::IsNotFound(thread.destination.error)) {
     // Made, or made meanwhile: held open for this file's copy and the next
     // files' looks.
@@ -215,9 +226,11 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   }
   if (folder_error != 0) {
     file.error = folder_error;
+    file.destination_wide = fs::IsDestinationWide(folder_error);
   } else if (!thread.destination.open) {
     // Nowhere to write to: no destination is written by path.
-    file.error = Stopped.load() ? fs::kCancelledCode : thread.destination.error;
+    file.error = pass_ended_.load() ? fs::kCancelledCode : thread.destination.error;
+    file.destination_wide = fs::IsDestinationWide(file.error);
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
   } else if (write_back_ != nullptr) {
@@ -227,6 +240,9 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
                                        &CancelCopy, *write_back_);
   } else {
     file.error = fs_.CopyFileAt(*thread.source.open, *thread.destination.open, thread.name, progress, &CancelCopy);
+  }
+  if (thread.destination.open && thread.source.open && folder_error == 0) {
+    file.destination_wide = DestinationWideCopyFailure(file.error);
   }
   file.copied = file.error == 0;
   if (file.copied) {
@@ -259,9 +275,11 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   // The copies that succeeded, counted by the thread that made them (so
   // that those a stop leaves untold count too), each on a line of its own.
   struct alignas(64) Tally {
-    std::uint64_t copied = 0, bytes = 0;
+    std::uint64_t copied = 0, bytes = 0, added = 0;
   };
   std::vector<Tally> tallies(threads.size());
+  std::uint64_t told_copied = 0;  // copies told by FileFinished
+  int ended_by = 0;  // the failure of the destination as a whole that ended the pass
   PassPlan::Prepare prepare;
   PassPlan::ThreadEnd thread_end;
   if (preparer) {
@@ -279,10 +297,11 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
           if (file.copied) {
             Tally& tally = tallies[static_cast<std::size_t>(thread)];
             ++tally.copied;
+            if (!file.replaced) ++tally.added;
             tally.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
           }
         },
-        std::move(prepare), std::move(thread_end), Stopped);
+        std::move(prepare), std::move(thread_end), pass_ended_);
 
     // The file at its turn and its copy's last report, for the relay.
     const PassFile* turn = nullptr;
@@ -298,7 +317,7 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
     };
 
     for (std::size_t i = 0; i < count; ++i) {
-      if (Stopped.load()) break;
+      if (pass_ended_.load()) break;
       turn = &plan.Turn(i);
       index = i;
       bytes_total = -1;
@@ -316,10 +335,32 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
       // A failed update of an older copy is told like any failed copy: a
       // silent failure would leave a stale backup that looks current.
       if (file.error != 0) ++totals_.failed;
+      if (file.copied) ++told_copied;
+      fact.destination_wide = file.destination_wide;
       facts.FileFinished(fact);
+      if (file.destination_wide) {
+        // Every copy after it would fail alike: the workers start no other
+        // file, and the copies they are in are abandoned.
+        ended_by = file.error;
+        CancelCopy.store(1);
+        pass_ended_.store(true);
+      }
     }
   }  // the workers are gone before the end
   dest_folder_.reset();
+  for (const Tally& tally : tallies) {
+    totals_.copied += tally.copied;
+    totals_.copied_bytes += tally.bytes;
+    totals_.added += tally.added;
+  }
+  // What the workers copied ahead of the failure stands in the destination;
+  // the rest was not tried (or failed ahead, as the told file did).
+  const std::uint64_t left = count - totals_.finished - (totals_.copied - told_copied);
+  if (ended_by != 0 && left > 0) {
+    totals_.ended_by = ended_by;
+    totals_.not_tried = left;
+    facts.FilesNotTried(left, ended_by);
+  }
 
   write_back_ = nullptr;
   if (flush && copied_any_.load()) {
@@ -331,10 +372,6 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   }
   write_back.reset();
   if (preparer) preparer->End(0);
-  for (const Tally& tally : tallies) {
-    totals_.copied += tally.copied;
-    totals_.copied_bytes += tally.bytes;
-  }
   facts.RunFinished(totals_);
 }
 

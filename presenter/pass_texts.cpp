@@ -1,5 +1,7 @@
 #include "presenter/pass_texts.h"
 
+#include "platform/fs/file_system.h"
+
 namespace replivo {
 
 std::string ErrorLine(int code, std::string_view source) {
@@ -7,6 +9,16 @@ std::string ErrorLine(int code, std::string_view source) {
   line += std::to_string(code);
   line += "  ";
   line += source;
+  return line;
+}
+
+std::string NotTriedLine(int code, std::uint64_t count) {
+  std::string line = "Error code number: ";
+  line += std::to_string(code);
+  line += "  ";
+  line += std::to_string(count);
+  line += count == 1 ? " file not tried: " : " files not tried: ";
+  line += fs::ErrorMessage(code);
   return line;
 }
 

@@ -113,6 +113,10 @@ void TReplivo::FileFinished(const FileFact& file) {
   }
 }
 
+void TReplivo::FilesNotTried(std::uint64_t count, int error) {
+  if (OnError.Assigned()) OnError.Fire(NotTriedLine(error, count));
+}
+
 void TReplivo::FlushStarted() {
   if (OnFlush.Assigned()) OnFlush.Fire();
 }
@@ -121,7 +125,8 @@ void TReplivo::FlushFinished(int error) {
   if (error != 0) ReportError(error, core_.DestRoot());
 }
 
-void TReplivo::RunFinished(const PassTotals& /*totals*/) {
+void TReplivo::RunFinished(const PassTotals& totals) {
+  if (OnTotals.Assigned()) OnTotals.Fire(totals);
   if (OnEnd.Assigned()) OnEnd.Fire();
   if (OnFileNames.Assigned()) OnFileNames.Fire(std::string());
   if (OnProgress.Assigned()) OnProgress.Fire(0);

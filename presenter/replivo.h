@@ -76,11 +76,15 @@ class TReplivo final : private UpdateFacts {
   Event<std::int32_t> OnProgress;      // per cent of the files started
   Event<> OnStart;
   Event<> OnEnd;
+  // Fired on the pass's thread at the run's end, before OnEnd: the run's
+  // totals, the copies that a stop or an early end left untold included.
+  Event<const PassTotals&> OnTotals;
   // Fired on the pass's thread as the flush begins (Options::flush), after
   // the last file's events and before the end events.
   Event<> OnFlush;
-  // One error line per unread folder, per failed copy and for a failed flush
-  // (on the destination root).
+  // One error line per unread folder, per failed copy, for the files not
+  // tried after a failure of the destination as a whole (NotTriedLine), and
+  // for a failed flush (on the destination root).
   Event<const std::string&> OnError;
   Event<const std::string&> OnFileNames;  // "From - ...\r\nTo - ..."
   // Fired on the pass's thread at the file's turn, after its progress and from/to events: for every file whose copy
@@ -103,6 +107,7 @@ class TReplivo final : private UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FilesNotTried(std::uint64_t count, int error) override;
   void FlushStarted() override;
   void FlushFinished(int error) override;
   void RunFinished(const PassTotals& totals) override;

@@ -6,10 +6,11 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build needs (Qt's own translations: the folder dialog
 # speaks the window's Russian); making the Debian package needs
 # dpkg-shlibdeps; the tests add a few of their own, among them the
-# validators of the installed files and of the package.
+# validators of the installed files and of the package, and bash-completion,
+# over whose functions the command's completion is tried as a shell has it.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 PACKAGE_PACKAGES=(dpkg-dev)
-TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools)
+TEST_PACKAGES=(googletest libgtest-dev dpkg-dev desktop-file-utils appstream lintian man-db file tzdata exfat-fuse exfatprogs fusefat dosfstools bash-completion)
 # The Windows cross-build (mingw-w64, posix threads) and wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
 # The Windows window under wine needs an X display: a virtual one, a window

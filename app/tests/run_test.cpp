@@ -21,6 +21,7 @@
 
 #include "app/tests/scheme_fixture.h"
 #include "element/replivo_element_testing.h"
+#include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/testing/faulty_file_system.h"
 #include "platform/fs/testing/gated_file_system.h"
@@ -75,8 +76,10 @@ class WindowRun : public SchemeTest {
 
   bool CloseWindow() { return WindowOf(*Scheme().MainForm)->close(); }
 
-  static std::string CountsText(int source, int dest) {
-    return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
+  // The status bar's text; each count with its noun in the form Russian
+  // wants ("1 файл", "3 файла", "0 файлов").
+  static std::string CountsText(const std::string& source, const std::string& dest) {
+    return "Источник " + source + " Приёмник " + dest;
   }
   // What the from/to label says once a run has ended.
   static std::string Done(const std::string& copied) { return "Готово, без ошибок\r\nСкопировано: " + copied; }
@@ -237,7 +240,7 @@ TEST_F(WindowRunThreading, ARunOverASmallTreeShowsTheTrueCountsAndSaysHowItEnded
   ASSERT_TRUE(WaitForRunToEnd());
 
   // Two there before, two new ones (the update adds none).
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 4));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("3 файла", "4 файла"));
   EXPECT_EQ(s.TotalProgress->Position(), 0);
   EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 12 Б"));
   EXPECT_EQ(s.ErrorMemo->Text(), "");
@@ -278,9 +281,27 @@ TEST_F(WindowRunThreading, FailedCopiesAddErrorLinesNewestFirst) {
   std::string expected;
   for (const std::string& source : walk_order) expected = ErrorLine(EACCES, source) + "\r\n" + expected;
   EXPECT_EQ(s.ErrorMemo->Text(), expected);
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("3 файла", "0 файлов"));
   EXPECT_EQ(s.FileNamesLabel->Text(), "Готово, 3 ошибки\r\nСкопировано: 0 файлов");
   EXPECT_TRUE(folder_.Entries("dst").empty());
+}
+
+// A destination that fills up at c.txt: two error lines, the outcome says
+// the run ended early, and the count holds the two files copied.
+TEST_F(WindowRunThreading, AFullDestinationEndsTheRunEarlyWithTwoErrorLines) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) folder_.Write(std::string("src/") + name, "12345");
+  test::GivingWayDisk disk(fs::Default(), dest_, "c.txt", ENOSPC, /*gone=*/false);
+  RememberFolders(source_, dest_);
+  TClassMainForm_5A05D00& s = StartOn(disk);
+
+  Click(*s.CopyButton);
+  ASSERT_TRUE(WaitForRunToEnd());
+
+  EXPECT_EQ(s.ErrorMemo->Text(), ErrorLine(ENOSPC, "2 files not tried: No space left on device") + "\r\n" +
+                                     ErrorLine(ENOSPC, folder_.Path("src/c.txt")) + "\r\n");
+  EXPECT_EQ(s.FileNamesLabel->Text(), "Завершено досрочно, 2 ошибки\r\nСкопировано: 2 файла, 10 Б");
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("5 файлов", "2 файла"));
+  EXPECT_EQ(folder_.Entries("dst").size(), 2u);
 }
 
 TEST_F(WindowRunThreading, AFolderLinkLeadingOutOfTheDestinationIsAnErrorLineAndNothingGoesThere) {
@@ -321,7 +342,7 @@ TEST_F(WindowRunThreading, TypedFoldersAreTheOnesCopiedAndSaved) {
   EXPECT_EQ(s.ErrorMemo->Text(), "");
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
   EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "1 файл"));
   EXPECT_EQ(s.SourceEdit->EditText(), typed_source);
   EXPECT_EQ(s.DestEdit->EditText(), typed_dest);
 
@@ -423,7 +444,7 @@ TEST_F(WindowRunThreading, AfterARunTheNextOnePutsAnEmptyLineBelowItsErrors) {
   EXPECT_EQ(s.ErrorMemo->Text(), "No folder " + missing + "\r\n\r\n");
   // The counts of the earlier run stay in the status bar; its outcome goes,
   // so that it is not read as the refused run's.
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "1 файл"));
   EXPECT_EQ(s.FileNamesLabel->Text(), "");
 }
 
@@ -433,14 +454,14 @@ TEST_F(WindowRunThreading, CancelAfterARunOnlyRewritesTheStatusText) {
   TClassMainForm_5A05D00& s = BuildAndStart();
   Click(*s.CopyButton);
   ASSERT_TRUE(WaitForRunToEnd());
-  ASSERT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  ASSERT_EQ(s.StatusLine->Text(), CountsText("1 файл", "1 файл"));
 
   TData other = TData::String("something else");
   s.StatusLine->doText(other, 0);
   variables::Set("Close", TData::Integer(7));
   Click(*s.CancelButton);
   QCoreApplication::processEvents();
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "1 файл"));
   EXPECT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 1 Б")) << "no run was stopped";
   EXPECT_EQ(variables::Get("Close").kind, kDataInteger);
   EXPECT_EQ(ToInteger(variables::Get("Close")), 0);
@@ -474,7 +495,7 @@ TEST_F(WindowRunThreading, TheOutcomeStaysUntilTheNextRunsFirstFileAndFitsTheLab
   disk.OpenCopyGate();
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(s.FileNamesLabel->Text(), Done("1 файл, 12 МБ"));
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(2, 2));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("2 файла", "2 файла"));
 
   // The longest outcome a run can have in practice.
   QLabel* label = LabelOf(*s.FileNamesLabel);
@@ -518,7 +539,7 @@ using LargeCopyThreading = LargeCopy;
 TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPartial) {
   TClassMainForm_5A05D00& s = StartCopying();
   EXPECT_EQ(ToInteger(variables::Get("Close")), 1);
-  ASSERT_TRUE(WaitUntil([&] { return s.StatusLine->Text() == CountsText(1, 0); }));
+  ASSERT_TRUE(WaitUntil([&] { return s.StatusLine->Text() == CountsText("1 файл", "0 файлов"); }));
 
   // The file was loaded at the start; a save would overwrite this.
   WriteSettings("[path]\nsourse=untouched\n");
@@ -536,7 +557,7 @@ TEST_F(LargeCopyThreading, CloseIsRefusedDuringThePassAndCancelLeavesNothingPart
   EXPECT_EQ(memo, ErrorLine(fs::kCancelledCode, source_ + "/big.bin") + "\r\n");
   EXPECT_EQ(s.TotalProgress->Position(), 0);
   EXPECT_EQ(s.FileNamesLabel->Text(), "Остановлено, 1 ошибка\r\nСкопировано: 0 файлов");
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "0 файлов"));
   // The cut-short copy's last per cent stays until a later copy reports.
   EXPECT_GT(s.FileProgress->Position(), 0);
   EXPECT_LT(s.FileProgress->Position(), 100);
@@ -671,7 +692,7 @@ TEST_F(CancelBeforeThePassThreading, CancelDuringTheDelayStartsNoRun) {
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(folder_.Entries("dst"), (std::set<std::string>{"a/", "a/deeper/", "a/deeper/two.txt", "a/one.txt",
                                                            "top.txt"}));
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 3));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("3 файла", "3 файла"));
   EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 3 Б"));
 }
 
@@ -697,7 +718,7 @@ TEST_F(CancelBeforeThePassThreading, CancelDuringTheScanEndsItWhereItStandsAndSt
   ASSERT_TRUE(WaitForRunToEnd());
   EXPECT_EQ(disk_.Copies().size(), 3u);
   EXPECT_EQ(folder_.Read("dst/a/deeper/two.txt"), "2");
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(3, 3));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("3 файла", "3 файла"));
   EXPECT_EQ(s.FileNamesLabel->Text(), Done("3 файла, 3 Б"));
   EXPECT_EQ(s.ErrorMemo->Text(), "");
 }

@@ -141,7 +141,7 @@ TEST_F(CommandTest, CopiesWhatIsMissingOrOlderAndLeavesTheRest) {
   EXPECT_EQ(ReadFile(dst_ + "/sub/b.txt"), "newer beta");
   EXPECT_EQ(ReadFile(dst_ + "/only-here.txt"), "mine");
   EXPECT_EQ(Lines(run.out).at(0), "Files found: 2 in source, 3 in destination");
-  EXPECT_EQ(Lines(run.out).at(1), "Copied:      1 files, 5 B (5 bytes)");
+  EXPECT_EQ(Lines(run.out).at(1), "Copied:      1 file, 5 B (5 bytes)");
 }
 
 TEST_F(CommandTest, AFailedCopyIsAnErrorLineAndExitsOne) {

@@ -58,13 +58,13 @@ TEST(LiveLineTest, FitsTheTerminalWithWholeFieldsAtEveryWidth) {
   // never comes without those before it. While the copies are flushed the
   // last field says so, in place of the time left and the file.
   const std::regex whole_fields(
-      R"(^ *\d{1,3}%(  \d+/\d+ files(  \d+(\.\d+)? (B|[KMGTPE]iB)(  \d+(\.\d+)? (B|[KMGTPE]iB)/s)"
-      R"(((  \d+(:\d\d)+ left)?(  \S.* +\d{1,3}%)?|  writing to disk))?)?)?$)");
+      R"(^ *\d{1,3}%(  \d+(\.\d+)? (B|[KMGTPE]iB)( of ~?\d+(\.\d+)? (B|[KMGTPE]iB))?(  \d+/\d+ files?)"
+      R"((  \d+(\.\d+)? (B|[KMGTPE]iB)/s(((  \d+(:\d\d)+ left)?(  \S.* +\d{1,3}%)?|  writing to disk))?)?)?)?$)");
   const WidthCase cases[] = {
-      {20, "  0%  0/12 files"},
-      {40, "  0%  0/12 files  0 B  0 B/s"},
-      {80, "  0%  0/12 files  0 B  0 B/s"},
-      {200, "  0%  0/12 files  0 B  0 B/s"},
+      {20, "  0%  0 B"},
+      {40, "  0%  0 B  0/12 files  0 B/s"},
+      {80, "  0%  0 B  0/12 files  0 B/s"},
+      {200, "  0%  0 B  0/12 files  0 B/s"},
   };
   TempFolder tmp;
   for (int i = 0; i < 12; ++i) {

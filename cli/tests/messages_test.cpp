@@ -34,5 +34,14 @@ TEST(MessagesTest, ACopysErrorLineNamesBothPathsTheSystemsMessageAndTheNumber) {
   EXPECT_NE(SystemMessage(99999), "");
 }
 
+TEST(MessagesTest, ACountTakesTheNounThatAgreesWithIt) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 files"}, {1, "1 file"}, {2, "2 files"}, {11, "11 files"}, {21, "21 files"}, {1'000'001, "1000001 files"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(Counted(count, "file", "files"), text) << count;
+  EXPECT_EQ(Counted(1, "folder", "folders"), "1 folder");
+  EXPECT_EQ(Counted(3, "folder", "folders"), "3 folders");
+}
+
 }  // namespace
 }  // namespace replivo::cli

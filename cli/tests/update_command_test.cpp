@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <filesystem>
 #include <regex>
@@ -58,6 +60,35 @@ class UpdateCommandTest : public ::testing::Test {
   Capture err_{out_folder_ / "err"};
 };
 
+// Each count of the summary takes its noun in the number it has.
+TEST(SummaryTextTest, CountsAgreeWithTheirNouns) {
+  struct Case {
+    std::uint64_t files, bytes;
+    bool dry_run;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 0, false, "Copied:      0 files, 0 B (0 bytes)"},
+      {1, 1, false, "Copied:      1 file, 1 B (1 byte)"},
+      {1, 5, false, "Copied:      1 file, 5 B (5 bytes)"},
+      {2, 1, false, "Copied:      2 files, 1 B (1 byte)"},
+      {1, 2048, true, "Would copy:  1 file, 2.00 KiB (2048 bytes)"},
+  };
+  for (const Case& c : cases) {
+    RunTotals totals;
+    totals.source_files = 1;
+    totals.files_copied = c.files;
+    totals.bytes_copied = c.bytes;
+    totals.dry_run = c.dry_run;
+    totals.errors = 1;
+    const std::vector<std::string> lines = Lines(SummaryText(totals) + "\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Files found: 1 in source, 0 in destination");
+    EXPECT_EQ(lines[1], c.line);
+    EXPECT_EQ(lines[2], "Errors:      1");
+  }
+}
+
 TEST_F(UpdateCommandTest, OnATerminalTheLiveLineFitsAndGivesWayToTheSummary) {
   for (int i = 0; i < 30; ++i) {
     WriteFile(tmp_ / "src/a rather long folder name/and another one/file-" + std::to_string(i) + ".txt",
@@ -77,7 +108,7 @@ TEST_F(UpdateCommandTest, OnATerminalTheLiveLineFitsAndGivesWayToTheSummary) {
   }
   ASSERT_GE(drawings.size(), 3u) << out;
   EXPECT_EQ(drawings.front().rfind("Scanning ", 0), 0u) << drawings.front();
-  EXPECT_EQ(drawings[1], "  0%  0/30 files  0 B  0 B/s");
+  EXPECT_EQ(drawings[1], "  0%  0 B  0/30 files  0 B/s");
   for (std::size_t i = 0; i + 1 < drawings.size(); ++i) {
     EXPECT_LE(TextWidth(nullptr, drawings[i]), kColumns - 1) << drawings[i];
     EXPECT_EQ(drawings[i].find('\n'), std::string::npos) << drawings[i];
@@ -173,6 +204,39 @@ TEST_F(UpdateCommandTest, FlushesBeforeTheSummaryUnlessToldNot) {
   }
 }
 
+// A DEST on a disk that fills up: the copy that meets it, one line of the
+// files not tried, exit 1, and the summary counts what was copied.
+TEST_F(UpdateCommandTest, AFullDestinationEndsTheRunWithTwoErrorLinesAndExitsOne) {
+  for (int i = 0; i < 20; ++i) WriteFile(tmp_ / ("src/f" + std::to_string(10 + i)), std::string(100 * 1024, 'x'));
+  test::MakeFolders(tmp_ / "dst");
+  if (::mount("tmpfs", (tmp_ / "dst").c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  }
+  Options options = OptionsFor(false);
+  options.flush = true;
+  Console console(out_.fd(), err_.fd(), /*live=*/false);
+  UpdateCommand command(options, console, [] { return 80; });
+  const int status = command.Execute();
+  const std::size_t there = TreeOf(tmp_ / "dst").size();
+  ::umount((tmp_ / "dst").c_str());
+
+  EXPECT_EQ(status, kExitErrors);
+  const std::vector<std::string> errors = Lines(err_.Text());
+  ASSERT_EQ(errors.size(), 2u) << err_.Text();
+  EXPECT_TRUE(std::regex_match(errors[0], std::regex("replivo-update: " + tmp_ / "src/f\\d\\d -> " + tmp_ /
+                                                     "dst/f\\d\\d: No space left on device \\(28\\)")))
+      << errors[0];
+  EXPECT_EQ(errors[1], "replivo-update: " + std::to_string(command.totals().source_files - there - 1) +
+                           " files not tried: No space left on device (28)");
+  EXPECT_GT(there, 3u);
+  EXPECT_EQ(command.totals().files_copied, there);
+  const std::vector<std::string> lines = Lines(out_.Text());
+  ASSERT_EQ(lines.size(), 4u) << out_.Text();
+  EXPECT_EQ(lines[1].rfind("Copied:      " + std::to_string(there) + " files, ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "Errors:      2");
+  EXPECT_NE(lines[3].find("(flush "), std::string::npos) << "the flush ran after the end: " << lines[3];
+}
+
 TEST_F(UpdateCommandTest, AFailedFlushIsAnErrorLineOnDestAndExitsOne) {
   WriteFile(tmp_ / "src/a.txt", "a");
   fs::FaultyFileSystem disk;
@@ -201,8 +265,13 @@ TEST_F(UpdateCommandTest, AFailedFlushIsAnErrorLineOnDestAndExitsOne) {
   }
 }
 
+// By then every file is reached, so the total is exact: the bytes of the
+// two copies, none of the file left alone.
 TEST_F(UpdateCommandTest, OnATerminalTheLiveLineSaysWhileTheCopiesAreFlushed) {
-  for (int i = 0; i < 3; ++i) WriteFile(tmp_ / "src/file-" + std::to_string(i), "data");
+  WriteFile(tmp_ / "src/file-0", "data");
+  WriteFile(tmp_ / "src/file-1", "data");
+  WriteFile(tmp_ / "src/file-2", "datadata");
+  WriteFile(tmp_ / "dst/file-0", "data");  // as new as its source
   fs::FaultyFileSystem disk;
   // The live line as it stands while the disk is being waited for.
   std::string at_flush;
@@ -212,7 +281,7 @@ TEST_F(UpdateCommandTest, OnATerminalTheLiveLineSaysWhileTheCopiesAreFlushed) {
   Console console(out_.fd(), err_.fd(), /*live=*/true);
   UpdateCommand command(OptionsFor(false), console, [] { return 80; }, disk);
   EXPECT_EQ(command.Execute(), kExitSuccess);
-  EXPECT_TRUE(std::regex_match(at_flush, std::regex(R"( *\d+%  3/3 files  12 B  \S+ \S+/s  writing to disk)")))
+  EXPECT_TRUE(std::regex_match(at_flush, std::regex(R"(100%  12 B of 12 B  3/3 files  \S+ \S+/s  writing to disk)")))
       << "'" << at_flush << "'";
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -314,6 +315,42 @@ TEST_F(ElementThreading, StopAndCountsWhileStartsReplaceTheEngine) {
   EXPECT_EQ(CountOf(out.Lines(), "onError \"\""), passes.starts.load() - 1)
       << "every engine that ran was destroyed by the next start that got past its first step";
   EXPECT_GE(ends.count.load(), passes.starts.load()) << "at least each pass's own end";
+}
+
+// A stop while a worker has copied the files of another folder ahead of
+// the one held at its turn: those files are in the destination, and the
+// outcome and the destination count hold them, though no event told them.
+TEST_F(ElementThreading, AfterAStopTheOutcomeAndTheCountHoldTheFilesCopiedAhead) {
+  tree.Write("S/a/large.bin", std::string(kLargeFile, 'L'));
+  for (int i = 0; i < 10; ++i) tree.Write("S/b/f" + std::to_string(i), "four");
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  out.AttachOutcome(element);
+  // The copies of b/ done so far; a copy's temporary file may come and go
+  // while the folder is read.
+  const auto copied_ahead = [&] {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(tree.Path("D/b"), error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().filename().string().starts_with("f")) ++count;
+    }
+    return count;
+  };
+  ActDuringCopy([&] {
+    // The turn's copy is held; another worker copies b/ meanwhile.
+    for (int spins = 0; spins < 6000 && copied_ahead() < 10; ++spins) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+  });
+  ASSERT_EQ(tree.Entries("D/b").size(), 10u) << "no worker copied ahead";
+  EXPECT_EQ(tree.Entries("D/a").count("large.bin"), 0u) << "the copy held at the stop was abandoned";
+  const Lines lines = out.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "onOutcome \"Остановлено, 1 ошибка\r\nСкопировано: 10 файлов, 40 Б\"");
+  EXPECT_EQ(PulledDestCount().idata, 10);
 }
 
 }  // namespace

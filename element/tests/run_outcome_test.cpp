@@ -15,7 +15,9 @@
 #include "element/replivo_element.h"
 #include "element/replivo_element_testing.h"
 #include "element/tests/element_fixture.h"
+#include "engine/tests/scripted_disk.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/testing/platform_codes.h"
 #include "platform/links/data.h"
 
 namespace replivo::testing {
@@ -83,7 +85,7 @@ class FailingBadNames final : public fs::FileSystemWrapper {
   int ForwardCopy(const fs::CopyRequest& copy) override {
     const std::string& source = copy.source().path();
     const std::size_t name = source.find_last_of("/\\");
-    if (source.compare(name == std::string::npos ? 0 : name + 1, 3, "bad") == 0) return ENOSPC;
+    if (source.compare(name == std::string::npos ? 0 : name + 1, 3, "bad") == 0) return EACCES;
     return FileSystemWrapper::ForwardCopy(copy);
   }
 };
@@ -158,6 +160,29 @@ TEST_F(ElementOutcome, ARefusedStartClearsTheOutcome) {
   element.Source = tree.Path("missing");
   Start();
   EXPECT_EQ(out.Lines(), (Lines{"onError \"No folder " + tree.Path("missing") + "\"", Outcome("")}));
+}
+
+// A destination that fills up at c.txt: the run ends early, with the file's
+// line and the one of the files not tried, and what was copied counts.
+using ElementEndedEarly = ElementTest;
+
+TEST_F(ElementEndedEarly, ARunEndedByAFullDestinationSaysEndedEarly) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) tree.Write(std::string("S/") + name, "12345");
+  const int full = fs::test::kWriteFailureCodes[0];
+  test::GivingWayDisk disk(fs::Default(), tree.Path("D"), "c.txt", full, /*gone=*/false);
+  THIReplivoTesting::UseFileSystem(element, disk);
+  out.AttachOutcome(element);
+  element.Source = tree.Path("S");
+  element.Dest = tree.Path("D");
+  Start();
+  std::vector<std::string> errors;
+  for (const std::string& line : out.Lines()) {
+    if (line.starts_with("onError \"Error")) errors.push_back(line);
+  }
+  ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(out.Lines());
+  EXPECT_NE(errors[1].find("  2 files not tried: "), std::string::npos) << errors[1];
+  EXPECT_EQ(out.Lines().back(), "onOutcome \"Завершено досрочно, 2 ошибки\r\nСкопировано: 2 файла, 10 Б\"");
+  EXPECT_EQ(PulledDestCount().idata, 2);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ FactLog::File Kept(const FileFact& fact) {
   file.size = fact.size;
   file.copied = fact.copied;
   file.error = fact.error;
+  file.destination_wide = fact.destination_wide;
   return file;
 }
 
@@ -72,7 +73,11 @@ void FactLog::FileFinished(const FileFact& file) {
   } else {
     line += file.copied ? " copied" : " left";
   }
-  Add(line + " " + std::to_string(file.size));
+  Add(line + " " + std::to_string(file.size) + (file.destination_wide ? " ends" : ""));
+}
+
+void FactLog::FilesNotTried(std::uint64_t count, int error) {
+  Add("not-tried " + std::to_string(count) + " " + std::to_string(error));
 }
 
 void FactLog::FlushStarted() { Add("flush"); }

@@ -6,7 +6,9 @@
 //   file INDEX RELATIVE                      (FileStarted)
 //   bytes INDEX COPIED/TOTAL                 (FileProgress)
 //   new|update|not-newer RELATIVE copied SIZE | failed CODE SIZE | left SIZE
-//                                            (FileFinished)
+//                                            (FileFinished; " ends" after a failure
+//                                             of the destination as a whole)
+//   not-tried COUNT CODE                     (FilesNotTried)
 //   flush                                    (FlushStarted)
 //   flushed CODE                             (FlushFinished)
 //   end FINISHED finished, FAILED failed, UNREAD unread, COPIED copied (BYTES bytes)
@@ -35,6 +37,7 @@ class FactLog : public UpdateFacts {
     std::int64_t size = -1;
     bool copied = false;
     int error = 0;
+    bool destination_wide = false;
   };
 
   std::vector<std::string> lines;
@@ -50,6 +53,7 @@ class FactLog : public UpdateFacts {
   void FileStarted(const FileFact& file) override;
   void FileProgress(const FileFact& file) override;
   void FileFinished(const FileFact& file) override;
+  void FilesNotTried(std::uint64_t count, int error) override;
   void FlushStarted() override;
   void FlushFinished(int error) override;
   void RunFinished(const PassTotals& totals) override;

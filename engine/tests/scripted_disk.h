@@ -4,6 +4,8 @@
 //   descending), "." and ".." first, so a test can state the walk order it
 //   expects whatever order the real file system has;
 // - FoldingDisk makes a destination folder case-insensitive;
+// - GivingWayDisk is a destination that gives way as a whole at one file
+//   (it fills up, turns read-only, or its device goes);
 // - the others override one verb to fail or to report chosen progress.
 #pragma once
 
@@ -185,6 +187,45 @@ class ScriptedProgressDisk : public SortedDisk {
     }
     return 0;
   }
+};
+
+// A destination that gives way as a whole at the copy of one file: from it
+// on every copy fails with `code` (those that ran before it stand). With
+// `gone` the device or share is gone too: every look at the destination's
+// root fails with `code` from then on. A copy fails with `code` too when
+// its source is named in `source_failures`, the destination still whole
+// (a source whose read fails).
+class GivingWayDisk : public fs::FileSystemWrapper {
+ public:
+  GivingWayDisk(fs::FileSystem& target, std::string dest_root, std::string at_name, int code, bool gone)
+      : FileSystemWrapper(target),
+        dest_root_(std::move(dest_root)),
+        at_name_(std::move(at_name)),
+        code_(code),
+        gone_(gone) {}
+
+  std::set<std::string> source_failures;  // names
+
+  bool GaveWay() const { return gave_way_.load(); }
+
+ protected:
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    const std::string& path = copy.source().path();
+    const std::string name = path.substr(path.find_last_of(fs::kSeparator) + 1);
+    if (name == at_name_) gave_way_.store(true);
+    if (gave_way_.load() || source_failures.count(name) != 0) return code_;
+    return FileSystemWrapper::ForwardCopy(copy);
+  }
+  fs::Look ForwardInfo(const fs::Place& place) override {
+    if (gone_ && gave_way_.load() && place.path() == dest_root_) return fs::Look::Failed(code_);
+    return FileSystemWrapper::ForwardInfo(place);
+  }
+
+ private:
+  const std::string dest_root_, at_name_;
+  const int code_;
+  const bool gone_;
+  std::atomic<bool> gave_way_{false};
 };
 
 }  // namespace replivo::test

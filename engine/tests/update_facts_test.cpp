@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/tests/fact_log.h"
+#include "engine/tests/scripted_disk.h"
 #include "engine/update_core.h"
 #include "platform/fs/file_system_wrapper.h"
+#include "platform/fs/testing/platform_codes.h"
 #include "platform/fs/testing/temp_folder.h"
 
 namespace replivo {
@@ -101,7 +103,8 @@ const FileCase kFiles[] = {
     {"c-torn.txt", "longer", kNew, kNew, 0, "update c-torn.txt copied 6", "update c-torn.txt copied 6"},
     {"d-newer-copy.txt", "older", kOld, kNew, 0, "not-newer d-newer-copy.txt left 5",
      "not-newer d-newer-copy.txt left 5"},
-    {"e-full.txt", "full", kNew, 0, 28, "new e-full.txt failed 28 4", "new e-full.txt copied 4"},
+    // Refused by the destination: one file's failure, the pass goes on.
+    {"e-refused.txt", "full", kNew, 0, 13, "new e-refused.txt failed 13 4", "new e-refused.txt copied 4"},
     {"f-update-fails.txt", "broken", kNew, kOld, 5, "update f-update-fails.txt failed 5 6",
      "update f-update-fails.txt copied 6"},
     {"sub/g-new.txt", "g", kNew, 0, 0, "new sub/g-new.txt copied 1", "new sub/g-new.txt copied 1"},
@@ -243,6 +246,70 @@ TEST(UpdateFacts, APassThatFlushesTellsTheFlushAfterItsLastFileAndBeforeItsEnd) 
   }
 }
 
+// ---- a failure of the destination as a whole ------------------------------------------
+
+// A full destination: the file that meets it is told with its failure, no
+// file after it is tried, the files left are told in one fact, and what
+// was copied before stays and is flushed.
+TEST(UpdateFacts, AFailureOfTheDestinationAsAWholeEndsThePassAndTellsTheFilesNotTried) {
+  TempFolder tree;
+  for (int i = 0; i < 30; ++i) {
+    WriteFile(tree / ((i < 20 ? "src/f" : "src/m/f") + std::to_string(1000 + i)), std::string(i + 1, 'x'));
+  }
+  const int full = fs::test::kWriteFailureCodes[0];
+  const std::string code = std::to_string(full);
+  test::GivingWayDisk disk(fs::Default(), tree / "dest", "f1012", full, /*gone=*/false);
+  UpdateCore::Options options;
+  options.flush = true;
+  UpdateCore core(tree / "src", tree / "dest", disk, options);
+  core.PassThreads = 1;
+  FactLog log;
+  core.Run(log);
+
+  const std::vector<std::string> expected_tail = {
+      "new f1011 copied 12",
+      "file 12 f1012",
+      "new f1012 failed " + code + " 13 ends",
+      "not-tried 17 " + code,
+      "flush",
+      "flushed 0",
+      "end 13 finished, 1 failed, 0 unread, 12 copied (78 bytes)"};
+  ASSERT_GE(log.lines.size(), expected_tail.size());
+  EXPECT_EQ(std::vector<std::string>(log.lines.end() - static_cast<std::ptrdiff_t>(expected_tail.size()),
+                                     log.lines.end()),
+            expected_tail);
+  ASSERT_TRUE(log.totals);
+  EXPECT_EQ(log.totals->ended_by, full);
+  EXPECT_EQ(log.totals->not_tried, 17u);
+  EXPECT_EQ(log.totals->errors(), 2u) << "the file's line and the one of the files not tried";
+  EXPECT_EQ(TreeOf(tree / "dest").size(), 12u);
+}
+
+// The pass goes on past the failure of one file, whatever its code says of
+// a destination that is still there: refused by it, or a source that could
+// not be read with the code a device gone gives.
+TEST(UpdateFacts, AFailureOfOneFileIsNoEndOfThePass) {
+  std::vector<int> codes(std::begin(fs::test::kOneFileCodes), std::end(fs::test::kOneFileCodes));
+  codes.insert(codes.end(), std::begin(fs::test::kDeviceGoneCodes), std::end(fs::test::kDeviceGoneCodes));
+  for (const int code : codes) {
+    SCOPED_TRACE(code);
+    TempFolder tree;
+    for (int i = 0; i < 4; ++i) WriteFile(tree / ("src/f" + std::to_string(i)), "x");
+    test::GivingWayDisk disk(fs::Default(), tree / "dest", "", code, /*gone=*/false);
+    disk.source_failures = {"f1", "f2"};
+    UpdateCore core(tree / "src", tree / "dest", disk);
+    core.PassThreads = 1;
+    FactLog log;
+    core.Run(log);
+    EXPECT_EQ(log.Lines("not-tried"), std::vector<std::string>{});
+    ASSERT_TRUE(log.totals);
+    EXPECT_EQ(log.totals->finished, 4u);
+    EXPECT_EQ(log.totals->failed, 2u);
+    EXPECT_EQ(log.totals->ended_by, 0);
+    EXPECT_EQ(TreeOf(tree / "dest"), (std::vector<std::string>{"f0", "f3"}));
+  }
+}
+
 // ---- on several threads ------------------------------------------------------------
 
 // 180 files in three folders, a few of them failing, a large one among them.
@@ -256,7 +323,8 @@ void BuildBusyTree(const TempFolder& tree) {
 
 std::vector<std::string> BusyRun(const TempFolder& tree, const std::string& dest, int threads, PassTotals& totals) {
   ScriptedDisk disk;
-  disk.copy_failures = {{"f1007", 28}, {"f1064", 5}, {"f1179", 30}};
+  // One file's failures each: the pass goes on past them.
+  disk.copy_failures = {{"f1007", 27}, {"f1064", 5}, {"f1179", 13}};
   UpdateCore core(tree / "src", tree / dest, disk);
   core.PassThreads = threads;
   FactLog log;
@@ -416,6 +484,43 @@ TEST(UpdateFactsThreading, APreparerMakesEachFilesPartOnThePassThreadsBeforeItsT
     }
     EXPECT_TRUE(preparer.zero_ended_last);
     EXPECT_TRUE(log.ended_before_end);
+  }
+}
+
+// On eight threads the workers have copied files ahead of the one that
+// meets the full destination: they stay and count, and the files not tried
+// are the rest. The disk is full from the copy of m/f1100 on, whichever
+// thread makes it: the first file told to meet it may come before it in
+// walk order.
+TEST(UpdateFactsThreading, AfterAFailureOfTheDestinationAsAWholeTheCopiesAheadStayAndCount) {
+  TempFolder tree;
+  BuildBusyTree(tree);
+  const int full = fs::test::kWriteFailureCodes[0];
+  test::GivingWayDisk disk(fs::Default(), tree / "dest", "f1100", full, /*gone=*/false);
+  UpdateCore core(tree / "src", tree / "dest", disk);
+  core.PassThreads = 8;
+  FactLog log;
+  core.Run(log);
+
+  ASSERT_TRUE(disk.GaveWay());
+  ASSERT_FALSE(log.finished.empty());
+  const FactLog::File& last = log.finished.back();
+  EXPECT_EQ(last.error, full);
+  EXPECT_TRUE(last.destination_wide);
+  std::size_t told_copied = 0;
+  for (const FactLog::File& file : log.finished) {
+    EXPECT_EQ(file.destination_wide, &file == &last) << file.relative;
+    if (file.copied) ++told_copied;
+  }
+  const std::vector<std::string> there = TreeOf(tree / "dest");
+  ASSERT_TRUE(log.totals);
+  EXPECT_EQ(log.totals->copied, there.size());
+  const std::uint64_t untold = there.size() - told_copied;
+  EXPECT_EQ(log.Lines("not-tried"),
+            (std::vector<std::string>{"not-tried " + std::to_string(181 - log.finished.size() - untold) + " " +
+                                      std::to_string(full)}));
+  for (const std::string& file : there) {
+    EXPECT_EQ(ContentOf(tree / ("dest/" + file)), ContentOf(tree / ("src/" + file))) << file;
   }
 }
 

@@ -387,6 +387,19 @@ bool HasSeparator(std::string_view path);
 // (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on Windows).
 bool IsNotFound(int error);
 
+// Whether a failure with `error` on a destination's side is one of the
+// destination as a whole, so that every copy into it would fail alike and a
+// run stops trying: no space left, a quota reached, a read-only file system,
+// a device or a share that is gone (ENOSPC, EDQUOT, EROFS, EIO, ENODEV,
+// ENOTCONN, ESTALE; on Windows ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL,
+// ERROR_WRITE_PROTECT, ERROR_NOT_READY, ERROR_DEV_NOT_EXIST).
+bool IsDestinationWide(int error);
+// Of those, whether only a write gives it (no space, a quota, a read-only
+// file system): a copy that fails with it failed on its destination's side.
+// A device or a share that is gone fails the reads of a source too, so a
+// copy's code alone does not tell the side of those.
+bool IsWriteFailure(int error);
+
 // The system's message for an error code of this layer ("Permission
 // denied"), in UTF-8 and without a line end.
 std::string ErrorMessage(int error);

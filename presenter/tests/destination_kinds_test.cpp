@@ -200,17 +200,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CaseInsensitiveFileSystemThreading,
                                   std::to_string(std::get<1>(info.param)) + "_threads";
                          });
 
-// ---- folders that cannot be made ------------------------------------------------------------
+// ---- a destination that cannot be written ---------------------------------------------
 
 struct FolderCase {
   const char* what;
   const char* mount_options;  // of a tmpfs on the destination root
   int code;
+  // The errors after the copies that went (a.txt in the root; sub/b.txt and
+  // sub/deeper/c.txt below it, in walk order).
+  const char* failing;  // the file that meets the failure, below src/
+  const char* not_tried;
 };
 
-class UnmakeableFolder : public ::testing::TestWithParam<FolderCase> {};
+class UnwritableDestination : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(UnmakeableFolder, FailsItsCopiesWithTheFoldersOwnError) {
+// A read-only or a full file system is the destination's as a whole: the
+// file that meets it gets its line (a folder that cannot be made, its
+// folder's own error), then one line tells the files not tried.
+TEST_P(UnwritableDestination, EndsThePassWithTheFirstFailureAndTheFilesNotTried) {
   TempFolder tree;
   WriteFile(tree / "src/a.txt", "a");
   WriteFile(tree / "src/sub/b.txt", "b");
@@ -231,16 +238,100 @@ TEST_P(UnmakeableFolder, FailsItsCopiesWithTheFoldersOwnError) {
   const std::string code = "error Error code number: " + std::to_string(GetParam().code) + "  ";
   const std::vector<std::string> errors = Errors(log);
   ::umount((tree / "dest").c_str());
-  ASSERT_GE(errors.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(errors.end() - 2, errors.end()),
-            (std::vector<std::string>{code + (tree / "src/sub/b.txt"), code + (tree / "src/sub/deeper/c.txt")}));
+  EXPECT_EQ(errors, (std::vector<std::string>{code + (tree / "src/" + GetParam().failing),
+                                              code + GetParam().not_tried}));
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, UnmakeableFolder,
-                         ::testing::Values(FolderCase{"read_only", "ro,size=1m", EROFS},
-                                           // The root takes one inode, a.txt the other.
-                                           FolderCase{"out_of_inodes", "size=1m,nr_inodes=2", ENOSPC}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, UnwritableDestination,
+    ::testing::Values(FolderCase{"read_only", "ro,size=1m", EROFS, "a.txt", "2 files not tried: Read-only file system"},
+                      // The root takes one inode, a.txt the other.
+                      FolderCase{"out_of_inodes", "size=1m,nr_inodes=2", ENOSPC, "sub/b.txt",
+                                 "1 file not tried: No space left on device"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A destination a bind mount made read-only, a folder of a writable disk:
+// the same end, also on several threads.
+TEST(UnwritableDestinationThreading, AReadOnlyBindMountEndsThePassWithTwoLines) {
+  TempFolder tree;
+  for (int i = 0; i < 40; ++i) WriteFile(tree / ("src/" + std::string(i < 20 ? "a/" : "b/") + std::to_string(i)), "x");
+  fs::test::MakeFolders(tree / "dest");
+  const std::string dest = tree / "dest";
+  if (::mount(dest.c_str(), dest.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount here (needs root): " << std::strerror(errno);
+  }
+  if (::mount(nullptr, dest.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    const int error = errno;
+    ::umount(dest.c_str());
+    GTEST_SKIP() << "cannot remount the bind mount read-only: " << std::strerror(error);
+  }
+  EventLog log;
+  {
+    TReplivo engine(tree / "src", dest);
+    engine.PassThreads = 8;
+    log.Bind(engine);
+    engine.Run();
+    engine.OnError.Clear();
+  }
+  const std::vector<std::string> errors = Errors(log);
+  ::umount(dest.c_str());
+  const std::string code = "error Error code number: " + std::to_string(EROFS) + "  ";
+  ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(errors[0].starts_with(code + (tree / "src/"))) << errors[0];
+  // The first folder cannot be made: nothing was copied, every other file untried.
+  EXPECT_EQ(errors[1], code + "39 files not tried: Read-only file system");
+  EXPECT_TRUE(TreeOf(dest).empty());
+}
+
+// A size-limited disk that fills up in the middle of the tree: the copies
+// before stay whole, two error lines, and the run still flushes what it
+// copied.
+TEST(UnwritableDestinationThreading, ADiskThatFillsUpMidTreeEndsThePassAndFlushes) {
+  TempFolder tree;
+  const int kFiles = 30;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFile(tree / ("src/" + std::string(1, static_cast<char>('a' + i / 10)) + "/f" + std::to_string(10 + i)),
+              fs::test::Pattern(64 * 1024, i));
+  }
+  const std::string dest = tree / "dest";
+  fs::test::MakeFolders(dest);
+  if (::mount("tmpfs", dest.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  }
+  EventLog log;
+  PassTotals totals;
+  {
+    TReplivo::Options options;
+    options.flush = true;
+    TReplivo engine(tree / "src", dest, fs::Default(), host::Current(), options);
+    log.Bind(engine, /*file_names=*/false, /*copy_progress=*/false);
+    engine.Run();
+    engine.OnError.Clear();
+    totals = engine.Totals();
+  }
+  const std::vector<std::string> there = TreeOf(dest);
+  bool whole = true;
+  for (const std::string& file : there) whole = whole && ContentOf(dest + "/" + file) == ContentOf(tree / ("src/" + file));
+  ::umount(dest.c_str());
+
+  const std::vector<std::string> errors = Errors(log);
+  const std::string code = "error Error code number: " + std::to_string(ENOSPC) + "  ";
+  ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(errors[0].starts_with(code + (tree / "src/"))) << errors[0];
+  ASSERT_GT(totals.not_tried, 0u);
+  EXPECT_EQ(errors[1], code + std::to_string(totals.not_tried) + (totals.not_tried == 1 ? " file" : " files") +
+                           " not tried: No space left on device");
+  EXPECT_LT(there.size(), static_cast<std::size_t>(kFiles));
+  EXPECT_GT(there.size(), 5u) << "the disk filled up in the middle";
+  EXPECT_TRUE(whole) << "a copy that stays is whole";
+  EXPECT_EQ(totals.copied, there.size());
+  // The flush comes after the lines, and the end after it.
+  const std::vector<std::string> lines = log.Lines();
+  const auto flush = std::find(lines.begin(), lines.end(), "flush");
+  ASSERT_NE(flush, lines.end());
+  EXPECT_EQ(std::find(flush, lines.end(), errors[1]), lines.end());
+  EXPECT_NE(std::find(flush, lines.end(), "end"), lines.end());
+}
 
 // ---- a dry run -------------------------------------------------------------------------------
 

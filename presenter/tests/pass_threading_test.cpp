@@ -137,7 +137,7 @@ const std::vector<TreeCase>& TreeCases() {
          for (int i = 0; i < 5; ++i) disk.AddFile(Native("/src/a/blocked/" + Name(i)), "b");
          disk.AddFile(Native("/src/a/older.txt"), "newer", At(2022, 3, 4));
          for (const auto& [source, code] : std::vector<std::pair<std::string, int>>{
-                  {"/src/" + Name(7), ENOSPC}, {"/src/a/" + Name(64), EIO}, {"/src/a/b/" + Name(149), EROFS},
+                  {"/src/" + Name(7), EFBIG}, {"/src/a/" + Name(64), EIO}, {"/src/a/b/" + Name(149), EACCES},
                   {"/src/a/older.txt", EIO}}) {
            disk.Fail(Verb::kCopyFile, Native(source), code);
          }

@@ -384,13 +384,15 @@ TEST(UpdatePass, ReportsEveryFailedCopyWithTheFullSourcePathAndGoesOn) {
   fs::test::SetModificationTime(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt"), kBase);
   fs::test::SetModificationTime(tree / (deep + "b-older.txt"), kBase + 60);
   test::FailingDisk disk;
-  disk.copy_failures = {{"a-new.txt", ENOSPC}, {"b-older.txt", EIO}};
+  // One file's failures (a file too large for the destination, a read
+  // error); a full destination ends the pass (destination_full_test.cpp).
+  disk.copy_failures = {{"a-new.txt", EFBIG}, {"b-older.txt", EIO}};
   TReplivo engine(tree / "src", tree / "dest", disk);
   EventLog log;
   log.Bind(engine);
   engine.Run();  // NameWidth 0: the from/to text holds bare names, the error lines do not
   EXPECT_EQ(log.Lines("error"), (std::vector<std::string>{
-                                    "error Error code number: 28  " + (tree / (deep + "a-new.txt")),
+                                    "error Error code number: 27  " + (tree / (deep + "a-new.txt")),
                                     "error Error code number: 5  " + (tree / (deep + "b-older.txt")),
                                 }));
   EXPECT_EQ(ContentOf(tree / ("dest/" + std::string(200, 'd') + "/b-older.txt")), "b old");

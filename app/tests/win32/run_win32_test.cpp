@@ -37,8 +37,10 @@ class WholeRunWin32Threading : public SchemeTest {
     ::SendMessageW(edit, WM_CHAR, VK_BACK, 0);
     for (const wchar_t c : ui::win32::Wide(text)) ::SendMessageW(edit, WM_CHAR, c, 0);
   }
-  static std::string CountsText(int source, int dest) {
-    return "Источник " + std::to_string(source) + " файлов Приёмник " + std::to_string(dest) + " файлов";
+  // The status bar's text; each count with its noun in the form Russian
+  // wants ("1 файл", "3 файла", "0 файлов").
+  static std::string CountsText(const std::string& source, const std::string& dest) {
+    return "Источник " + source + " Приёмник " + dest;
   }
 };
 
@@ -73,7 +75,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   ::SendMessageW(WindowOf(*s.CopyButton), BM_CLICK, 0, 0);
   EXPECT_TRUE(s.Worker->Running());
   ASSERT_TRUE(WaitUntil([&] { return disk.InCopy(); }));
-  ASSERT_TRUE(WaitUntil([&] { return s.StatusLine->Text() == CountsText(1, 0); }));
+  ASSERT_TRUE(WaitUntil([&] { return s.StatusLine->Text() == CountsText("1 файл", "0 файлов"); }));
   ASSERT_TRUE(WaitUntil([&] { return WindowText(WindowOf(*s.FileNamesLabel)).rfind("From - ", 0) == 0; }));
   const std::string label = WindowText(WindowOf(*s.FileNamesLabel));
   EXPECT_NE(label.find("\r\nTo - "), std::string::npos) << label;
@@ -98,7 +100,7 @@ TEST_F(WholeRunWin32Threading, PickCopyWatchRefuseCancelAndCloseWithTheFoldersSa
   EXPECT_GT(s.FileProgress->Position(), 0);
   EXPECT_LT(s.FileProgress->Position(), 100);
   EXPECT_EQ(WindowText(WindowOf(*s.FileNamesLabel)), "Остановлено, 1 ошибка\r\nСкопировано: 0 файлов");
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 0));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "0 файлов"));
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "no partial or temporary file";
 
   // Now the close is accepted and the folders are saved beside the program.
@@ -136,7 +138,7 @@ TEST_F(WholeRunWin32Threading, TypedFoldersAreTheOnesCopiedAndSaved) {
   EXPECT_TRUE(folder_.Entries("dst").empty()) << "nothing into the picked destination";
   EXPECT_EQ(folder_.Entries("usb2"), (std::set<std::string>{"typed.txt"}));
   EXPECT_EQ(WindowText(WindowOf(*s.FileNamesLabel)), "Готово, без ошибок\r\nСкопировано: 1 файл, 5 Б");
-  EXPECT_EQ(s.StatusLine->Text(), CountsText(1, 1));
+  EXPECT_EQ(s.StatusLine->Text(), CountsText("1 файл", "1 файл"));
 
   ::SendMessageW(WindowOf(*s.MainForm), WM_CLOSE, 0, 0);
   ASSERT_TRUE(SettingsExist());
