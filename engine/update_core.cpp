@@ -30,8 +30,8 @@ void UpdateCore::TakeInventory(const Options& options) {
 
   SourceWalk walk(fs_, Stopped, std::move(rules));
   if (!walk.Begin(source_root_, source_files_, unread_folders_)) return;
-  // The destination is only counted, on a thread of its own, while the
-  // source walk goes on here.
+  // The destination is only counted, on threads of its own, while the
+  // source walk goes on here and on its own threads.
   std::optional<std::size_t> dest_count;
   const auto count = [this, &dest_count] {
     dest_count = CountFiles(fs_, dest_root_, [this] { return Stopped.load(); });

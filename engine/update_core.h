@@ -6,15 +6,15 @@
 // (update_facts.h); presenters make the texts.
 //
 // One core serves one run: construction takes the inventory of both trees
-// (engine/inventory.h: the source tree listed in name order, the destination
-// tree counted on a thread of its own meanwhile), then the owner calls Run
-// once.
+// (engine/inventory.h: the source tree listed in name order, its folders
+// listed on several threads, the destination tree counted on threads of its
+// own meanwhile), then the owner calls Run once.
 //
 // Threads: construction, Run and destruction run on the owner's thread, and
 // every fact of Run is told there. Stop may be called from any thread at any
-// time after construction. The constructor counts the destination on a
-// thread of its own beside the source walk, and Run has files looked at and
-// copied by worker threads of its own, ahead of the one it tells
+// time after construction. The constructor lists the source's folders and
+// counts the destination on threads of its own, and Run has files looked at
+// and copied by worker threads of its own, ahead of the one it tells
 // (pass_plan.h), so the file system is called from several threads at once,
 // as its contract allows; a FilePreparer runs there too.
 //
@@ -68,7 +68,8 @@ struct UpdateOptions {
   // Leaves matching entries out of the source walk. `relative` is the path
   // below the source root with fs::kSeparator between names (no leading
   // separator); `is_folder` tells a folder. An excluded folder is not
-  // opened at all. Empty: nothing is excluded.
+  // opened at all. Asked from the walk's threads, never from two at once.
+  // Empty: nothing is excluded.
   std::function<bool(std::string_view relative, bool is_folder)> exclude;
   // The pass decides every file as a run would but writes nothing: no
   // destination root, no folder, no file. Each file it would copy is checked

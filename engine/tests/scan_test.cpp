@@ -429,9 +429,10 @@ TEST(UnreadFolders, AWalkCancelledByTheFileSystemRecordsNothingMore) {
     disk.refused[tree / "src/e/"] = EACCES;
     UpdateCore engine(tree / "src", tree / "dest", disk);
     EXPECT_EQ(AllOf(engine.SourceFiles()), Under(tree / "src/", {"a.txt"})) << cut_while_listing;
+    // e/ may have been listed beside b/, and refused: the walk ended at b/
+    // all the same. That no folder is opened once the refusal is seen is
+    // EndThreading's story (inventory_threading_test.cpp).
     EXPECT_TRUE(engine.UnreadFolders().empty()) << cut_while_listing;
-    const std::vector<std::string> searched = disk.Searched();
-    EXPECT_EQ(std::count(searched.begin(), searched.end(), tree / "src/e/"), 0) << "the walk ended";
   }
 }
 
@@ -462,7 +463,8 @@ TEST_P(Exclude, LeavesOutMatchingEntriesAndNeverOpensAnExcludedFolder) {
     const std::vector<std::string> searched = disk.Searched();
     EXPECT_EQ(std::count(searched.begin(), searched.end(), tree / "src/" + excluded + "/"), 0) << excluded;
   }
-  // Asked once per entry met, below the root, in walk order.
+  // Asked once per entry met below the root, as folders are listed: in no
+  // given order, since folders are listed on several threads.
   std::vector<std::pair<std::string, bool>> everything = {{"a.txt", false}, {"b", true},   {"b/b1.txt", false},
                                                           {"b/c", true},    {"b/c/c1.txt", false}, {"d.txt", false},
                                                           {"e", true},      {"e/e1.txt", false},   {"f.txt", false}};
@@ -473,6 +475,8 @@ TEST_P(Exclude, LeavesOutMatchingEntriesAndNeverOpensAnExcludedFolder) {
     });
     if (!under_excluded) expected_asks.push_back(ask);
   }
+  std::sort(asked.begin(), asked.end());
+  std::sort(expected_asks.begin(), expected_asks.end());
   EXPECT_EQ(asked, expected_asks);
 }
 
