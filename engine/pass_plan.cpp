@@ -1,6 +1,7 @@
 #include "engine/pass_plan.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "engine/atomic_wait.h"
@@ -15,12 +16,15 @@ PassPlan::PassPlan(const PathList& files, std::string source_prefix, std::string
       source_prefix_(std::move(source_prefix)),
       dest_prefix_(std::move(dest_prefix)),
       count_(files.Count()),
-      workers_count_(std::max(workers, 0)),
+      workers_count_(std::clamp(workers, 0, kMostWorkers)),
       handler_(std::move(handler)),
       prepare_(std::move(prepare)),
       thread_end_(std::move(thread_end)),
       stopped_(stopped),
-      slots_(std::make_unique<Slot[]>(kWindow)) {
+      window_(WindowFor(workers_count_)),
+      wake_room_(window_ / 4),
+      slots_(std::make_unique<Slot[]>(window_)),
+      runs_(static_cast<std::size_t>(workers_count_) + 1) {
   if (workers_count_ > 0) last_claimed_.assign(files.FolderCount(), kNone);
   for (int thread = 1; thread <= workers_count_; ++thread) workers_.emplace_back([this, thread] { Work(thread); });
 }
@@ -32,19 +36,28 @@ PassPlan::~PassPlan() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+std::size_t PassPlan::WindowFor(int workers) {
+  std::size_t window = kWindow;
+  while (window < 2 * kRun * static_cast<std::size_t>(std::clamp(workers, 0, kMostWorkers))) window *= 2;
+  return window;
+}
+
 bool PassPlan::MayClaim() const {
   // Nothing before the pass's first turn: a stop that comes before it then
   // finds no copy started, as in the pass that handles each file in turn.
   const std::size_t turn = turn_.load();
   const std::size_t next = next_.load();
-  if (turn == kNone || next >= count_) return false;
+  if (turn == kNone) return false;
+  if (left_count_.load() > 0) return true;
+  if (next >= count_) return false;
   // A worker waits for room for a whole run, so that it is not woken for
   // every file the pass takes. next_ never passes the window's end.
-  return turn + kWindow - next >= std::min(kRun, count_ - next);
+  return turn + window_ - next >= std::min(kRun, count_ - next);
 }
 
-std::size_t PassPlan::FoldTable::Exchange(std::uint64_t key, std::size_t index, std::size_t turn) {
-  if (entries_.empty()) entries_.resize(kWindow * 8);
+std::size_t PassPlan::FoldTable::Exchange(std::uint64_t key, std::size_t index, std::size_t turn,
+                                          std::size_t window) {
+  if (entries_.empty()) entries_.resize(window * 8);
   if (used_ * 2 >= entries_.size()) {
     // Only files in flight matter, at most a window of them, all at or
     // past the turn: the rest go.
@@ -54,7 +67,7 @@ std::size_t PassPlan::FoldTable::Exchange(std::uint64_t key, std::size_t index, 
     }
     std::fill(entries_.begin(), entries_.end(), Entry{});
     used_ = 0;
-    for (const Entry& entry : kept) Exchange(entry.key, entry.index, turn);
+    for (const Entry& entry : kept) Exchange(entry.key, entry.index, turn, window);
   }
   const std::size_t mask = entries_.size() - 1;
   for (std::size_t at = (key ^ (key >> 29)) & mask;; at = (at + 1) & mask) {
@@ -71,14 +84,14 @@ std::size_t PassPlan::FoldTable::Exchange(std::uint64_t key, std::size_t index, 
 void PassPlan::KeyRun(std::size_t begin, std::size_t end, std::size_t turn) {
   const PathList::FolderIndex folder = files_.FolderOf(begin);
   for (std::size_t index = std::max(begin, turn); index < end; ++index) {
-    folds_.Exchange(FoldedNameKey(folder, files_.NameOf(index)), index, turn);
+    folds_.Exchange(FoldedNameKey(folder, files_.NameOf(index)), index, turn, window_);
   }
 }
 
 std::size_t PassPlan::Claim(std::size_t most) {
   const std::size_t begin = next_.load();
   const std::size_t turn = turn_.load();
-  std::size_t end = std::min({count_, turn + kWindow, begin + most, files_.FolderRunEnd(begin)});
+  std::size_t end = std::min({count_, turn + window_, begin + most, files_.FolderRunEnd(begin)});
   const PathList::FolderIndex folder = files_.FolderOf(begin);
   // Names that fold together need care only where two runs of one folder
   // are in flight at once (files before the turn are done). Most runs meet
@@ -94,7 +107,7 @@ std::size_t PassPlan::Claim(std::size_t most) {
   for (std::size_t index = begin; keyed && index < end; ++index) {
     // An earlier file of this run is handled before it on this thread, and
     // one before the turn is done.
-    const std::size_t earlier = folds_.Exchange(FoldedNameKey(folder, files_.NameOf(index)), index, turn);
+    const std::size_t earlier = folds_.Exchange(FoldedNameKey(folder, files_.NameOf(index)), index, turn, window_);
     if (earlier != kNone && earlier >= turn && earlier < begin) {
       for_pass = index;
       end = index;
@@ -214,7 +227,7 @@ const PassFile& PassPlan::Turn(std::size_t index) {
   // worker woken claims (next_ moves) and rings for the next one itself
   // while there is room.
   const std::size_t next = next_.load();
-  if (next < count_ && next != woken_at_ && index + kWindow - next >= std::min(kWakeRoom, count_ - next)) {
+  if (next < count_ && next != woken_at_ && index + window_ - next >= std::min(wake_room_, count_ - next)) {
     woken_at_ = next;
     RingForRoom();
   }
@@ -273,28 +286,66 @@ void PassPlan::Work(int thread) {
       continue;
     }
     std::size_t begin = 0, end = 0;
-    bool more = false;
+    bool more = false, fresh = true;
     {
       std::lock_guard lock(mutex_);
       if (!MayClaim()) continue;
-      begin = next_.load();
-      end = Claim(kRun);
+      if (!left_runs_.empty()) {
+        // The earliest rest first: the pass waits for it soonest.
+        const auto earliest = std::min_element(left_runs_.begin(), left_runs_.end());
+        std::tie(begin, end) = *earliest;
+        left_runs_.erase(earliest);
+        left_count_.store(left_runs_.size());
+        fresh = false;
+      } else {
+        begin = next_.load();
+        end = Claim(kRun);
+      }
       more = MayClaim();
     }
     if (more) RingForRoom();
     // The pass may wait at the first of these for someone to claim it.
-    WakePass(kClaim);
-    HandleRun(begin, end, thread);
+    if (fresh) WakePass(kClaim);
+    HandleRun(begin, end, thread, fresh);
   }
+  AbandonLeftRuns();
   // The pass may wait for a file that nobody is going to claim now.
   WakePass(kAnything);
   if (thread_end_) thread_end_(thread);
 }
 
-void PassPlan::HandleRun(std::size_t begin, std::size_t end, int thread) {
+void PassPlan::AbandonLeftRuns() {
+  // Their paths are set; the pass handles each at its turn.
+  std::lock_guard lock(mutex_);
+  for (const auto& [begin, end] : left_runs_) {
+    for (std::size_t index = begin; index < end; ++index) SlotOf(index).state.store(kAbandoned);
+  }
+  left_runs_.clear();
+  left_count_.store(0);
+}
+
+void PassPlan::Sized(const PassFile& file, int thread) {
+  if (thread <= 0 || thread > workers_count_) return;
+  WorkerRun& run = runs_[static_cast<std::size_t>(thread)];
+  run.bytes += std::max<std::int64_t>(file.size, 0);
+  if (run.bytes < kRunBytes || file.index + 1 >= run.end || stopped_.load()) return;
+  {
+    std::lock_guard lock(mutex_);
+    left_runs_.emplace_back(file.index + 1, run.end);
+    left_count_.store(left_runs_.size());
+  }
+  run.end = file.index + 1;
+  RingForRoom();
+}
+
+void PassPlan::HandleRun(std::size_t begin, std::size_t end, int thread, bool fresh) {
   if (begin == end) return;  // its only file was left to the pass
-  FillPaths(begin, end, thread, /*prepare=*/true);
-  for (std::size_t index = begin; index < end; ++index) {
+  if (fresh) FillPaths(begin, end, thread, /*prepare=*/true);
+  WorkerRun& run = runs_[static_cast<std::size_t>(thread)];
+  run.end = end;
+  run.bytes = 0;
+  // Sized may bring the run's end forward while a file is handled.
+  for (std::size_t index = begin; index < run.end; ++index) {
     Slot& slot = SlotOf(index);
     // No new file once stopped; the pass handles the one at its turn.
     const bool go = !quit_.load() && !stopped_.load();
@@ -311,7 +362,9 @@ void PassPlan::HandleRun(std::size_t begin, std::size_t end, int thread) {
       });
     }
     slot.state.store(go ? kDone : kAbandoned);
-    WakePass(index);
+    // The pass waits for the end of a claimed run; the last file of a run
+    // cut short may end after the rest that another worker took.
+    WakePass(index + 1 == run.end && run.end < end ? kAnything : index);
   }
 }
 

@@ -8,7 +8,12 @@
 // Workers claim runs of consecutive files of one folder, at most kRun long
 // and all within the window: no file at or past the turn + window is
 // claimed, so at most window - 1 files are handled and not yet reported.
-// A worker handles the files of its run in order. The pass takes file i at
+// The window grows with the number of workers (WindowFor), so that each of
+// many workers on a network share has room for runs of its own. A worker
+// handles the files of its run in order; once the files it is copying of
+// one run come to kRunBytes (the handler tells their sizes through Sized),
+// it leaves the rest of the run to the other workers, so that the big files
+// of one folder are copied side by side. The pass takes file i at
 // its turn: with the file's outcome ready it gets it at once, with its copy
 // still running it relays the copy's progress reports as they come, and a
 // file left to it it handles on its own thread, when every earlier file is
@@ -71,8 +76,18 @@ class PassPlan {
   // leave the others without room (on the 100,000-file tree over an
   // up-to-date copy, a window of 512 took 1.6 to 3 times as long as 1024;
   // 2048 and 4096 gained little more). It bounds what a stop can leave
-  // copied and not reported: kWindow - 1 files.
+  // copied and not reported: kWindow - 1 files (WindowFor(workers) - 1).
   static constexpr std::size_t kWindow = 1024;
+  // The most workers a plan runs: with WindowFor, what bounds its memory.
+  static constexpr int kMostWorkers = 64;
+  // The bytes to copy after which a worker leaves the rest of its run to
+  // the others: one chunk of a copy (fs::kCopyChunk), so that files of a
+  // few megabytes still go in runs while two big ones already part.
+  static constexpr std::int64_t kRunBytes = std::int64_t{8} << 20;
+
+  // The window for `workers` threads: kWindow up to eight, then two runs
+  // for each (a power of two).
+  static std::size_t WindowFor(int workers);
 
   // Handles `file` on the calling thread; `thread` tells the threads apart
   // (0 the pass's, 1..workers the workers') for state the handler keeps per
@@ -108,6 +123,11 @@ class PassPlan {
   // here. The copy's progress reports reach `relay` on this thread, in their
   // order, as they come.
   const PassFile& Take(std::size_t index, const Relay& relay);
+  // The handler tells the size of `file`, which it is about to copy, on its
+  // `thread`, before the copy. Once the copies of a worker's run come to
+  // kRunBytes, the files of the run after this one are left to whichever
+  // worker is free (the pass's own files are not counted).
+  void Sized(const PassFile& file, int thread);
 
  private:
   // The hand-over costs no lock: a worker publishes each file's progress in
@@ -127,7 +147,6 @@ class PassPlan {
   // The pass rings for a worker only once this much room is free ahead (or
   // all that is left): a worker woken claims and rings for the next itself,
   // so the pass pays one wake-up for many runs instead of one for each.
-  static constexpr std::size_t kWakeRoom = kWindow / 4;
   enum State : std::uint8_t {
     kClaimed,    // by a worker, its paths not yet set
     kReady,      // by a worker, its paths set and prepared
@@ -158,7 +177,7 @@ class PassPlan {
   class FoldTable {
    public:
     // The file last recorded under `key` (kNone: none), and `index` recorded.
-    std::size_t Exchange(std::uint64_t key, std::size_t index, std::size_t turn);
+    std::size_t Exchange(std::uint64_t key, std::size_t index, std::size_t turn, std::size_t window);
 
    private:
     struct Entry {
@@ -169,7 +188,14 @@ class PassPlan {
     std::size_t used_ = 0;
   };
 
-  Slot& SlotOf(std::size_t index) { return slots_[index % kWindow]; }
+  // What a worker keeps of the run it handles: its end, which Sized may
+  // bring forward, and the bytes of its copies so far.
+  struct alignas(64) WorkerRun {
+    std::size_t end = 0;
+    std::int64_t bytes = 0;
+  };
+
+  Slot& SlotOf(std::size_t index) { return slots_[index % window_]; }
   bool MayClaim() const;
   // Claims the files from next_ on for a worker: one run of one folder, at
   // most `most` files, all within the window, that ends before a file it
@@ -191,7 +217,11 @@ class PassPlan {
   // Hands the reports not yet relayed to `relay`.
   void RelayReports(Slot& slot, const Relay& relay);
   void Work(int thread);
-  void HandleRun(std::size_t begin, std::size_t end, int thread);
+  // `fresh`: claimed from the list, its paths not set yet; else a rest of
+  // a run left by another worker.
+  void HandleRun(std::size_t begin, std::size_t end, int thread, bool fresh);
+  // After a stop: the rests of runs no one took are left to the pass.
+  void AbandonLeftRuns();
 
   const PathList& files_;
   const std::string source_prefix_, dest_prefix_;
@@ -201,7 +231,13 @@ class PassPlan {
   const Prepare prepare_;
   const ThreadEnd thread_end_;
   const std::atomic<bool>& stopped_;
+  const std::size_t window_;
+  // The pass rings for a worker only once this much room is free ahead (or
+  // all that is left): a worker woken claims and rings for the next itself,
+  // so the pass pays one wake-up for many runs instead of one for each.
+  const std::size_t wake_room_;
   std::unique_ptr<Slot[]> slots_;
+  std::vector<WorkerRun> runs_;  // by thread; each worker's alone
 
   std::atomic<std::size_t> turn_{kNone};  // the file the pass takes next; kNone before the first
   std::atomic<std::size_t> next_{0};  // the first file not claimed; moved under mutex_
@@ -217,6 +253,11 @@ class PassPlan {
   // fold keys of the runs that met another run of their folder in flight.
   std::vector<std::size_t> last_claimed_;
   FoldTable folds_;
+  // Rests of runs that a worker left (Sized): [begin, end), their paths
+  // set; taken before anything new is claimed. left_count_ is its size,
+  // for a look without the lock.
+  std::vector<std::pair<std::size_t, std::size_t>> left_runs_;
+  std::atomic<std::size_t> left_count_{0};
 
   // The pass's alone: the paths of a file at its turn that no one has set
   // yet, and whether Turn showed the slot's paths instead.

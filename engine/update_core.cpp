@@ -16,7 +16,7 @@ UpdateCore::UpdateCore(std::string source_root, std::string dest_root, fs::FileS
   // The destination's own folder only: one whose parent is missing most
   // likely lies on a disk that is not there, and the run would fill the disk
   // below it instead.
-  if (!options_.dry_run && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
+  made_root_ = !options_.dry_run && !fs_.FolderExists(dest_root_) && fs_.MakeFolder(dest_root_) == 0;
   TakeInventory(options_);
 }
 

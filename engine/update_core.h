@@ -61,6 +61,7 @@
 namespace replivo {
 
 struct PassFile;
+class PassPlan;
 class WrittenNames;
 
 struct UpdateOptions {
@@ -125,8 +126,10 @@ class UpdateCore {
   std::atomic<std::int32_t> CancelCopy{0};
   std::atomic<bool> Stopped{false};
 
-  // Threads that look at and copy the files of the pass; 0: as many as the
-  // machine has, at most 8. With 1 the pass handles every file in turn.
+  // Threads that look at and copy the files of the pass; 0: on a local disk
+  // as many as the machine has, at most 8, on a network share or a FUSE
+  // file system (fs::FileSystem::OnLocalDisk) 32, whatever the machine.
+  // With 1 the pass handles every file in turn; at most 64.
   std::int32_t PassThreads = 0;
 
  private:
@@ -142,6 +145,7 @@ class UpdateCore {
       bool tried = false;
       std::unique_ptr<fs::Folder> open;  // null: it could not be opened (`error` says why)
       int error = 0;
+      bool made = false;  // by this thread, for the file it was made for (MakeFolderOf)
     };
     LookFolder source, destination;
     std::string name;
@@ -149,12 +153,15 @@ class UpdateCore {
   // What is at `path`, looked at relative to its folder through `folder`.
   fs::Look LookInFolder(const std::string& path, PassThread::LookFolder& folder, std::string& name);
   // The same for a destination path, whose folder is opened below the
-  // destination root (OpenFolderBeneath): never by path.
-  fs::Look LookInDestination(const std::string& path, PassThread& thread);
+  // destination root (OpenFolderBeneath): never by path. Without `look`
+  // the folder is opened and the name set, and the name counts as missing.
+  fs::Look LookInDestination(const std::string& path, PassThread& thread, bool look = true);
   // Everything the pass does for one file but tell it: looks at both sides,
   // makes the destination folder, decides, copies (update_pass.cpp).
+  // `plan` hears the size of a file to be copied (PassPlan::Sized) from
+  // `thread_number`.
   void HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
-                  WrittenNames& written);
+                  WrittenNames& written, PassPlan& plan, int thread_number);
   // Makes the folder of `destination`, each missing folder in the one above
   // it, and opens it as thread.destination; 0, or the error of the folder
   // that could not be made.
@@ -181,6 +188,13 @@ class UpdateCore {
   // pass succeeded.
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
+  // During a pass: the destination folders this pass made, by the folder of
+  // their files in the source list, and whether the core made the root. Such a
+  // folder holds only what the pass put there: its files are copied as new
+  // names without a look (fs::FileSystem::CopyNewFileAt), which refuses a
+  // name that appears there meanwhile.
+  std::unique_ptr<std::atomic<bool>[]> made_folders_;
+  bool made_root_ = false;
   // Set by Stop and by a failure of the destination as a whole: the pass
   // takes no file after it, and no worker starts one.
   std::atomic<bool> pass_ended_{false};

@@ -19,16 +19,23 @@ namespace replivo {
 
 namespace {
 
+// On a local disk the threads are bound by the CPUs and the disk: past 8,
+// more gained nothing on the 100,000-file tree.
 constexpr int kMostThreads = 8;
+// On a network share each call waits for its round trip, and the threads
+// are what keeps requests in flight: on the emulated share of
+// bench/nas/run (5 ms round trip), the first copy of 1,000 small files took
+// 8.6 s on 8 threads, 6.7 s on 16, 5.6 to 5.9 s on 32 and 5.8 s on 64.
+constexpr int kShareThreads = 32;
 
-int PassWorkers(std::int32_t asked, std::size_t count) {
+int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
   int threads = asked;
   if (threads <= 0) {
-    threads = std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads);
+    threads = local ? std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads) : kShareThreads;
   }
   // One thread, or one file: the pass handles every file itself, in turn.
   if (threads < 2 || count < 2) return 0;
-  return threads;
+  return std::min(threads, PassPlan::kMostWorkers);
 }
 
 std::string_view WithoutTrailingSeparator(std::string_view folder) {
@@ -91,6 +98,7 @@ int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread)
     // Something there already: made meanwhile by another thread of the
     // pass, or by someone else, and opened as any folder below.
     if (error != 0 && error != fs::kExistsCode) return error;
+    thread.destination.made = error == 0;
     int open_error = 0;
     std::unique_ptr<fs::Folder> made = fs_.OpenFolderBeneath(in, name, open_error);
     // A file there (or a link to nothing): the copy into it could not be.
@@ -122,12 +130,13 @@ fs::Look UpdateCore::LookInFolder(const std::string& path, PassThread::LookFolde
   return fs_.InfoAt(*folder.open, name);
 }
 
-fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thread) {
+fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thread, bool look) {
   PassThread::LookFolder& folder = thread.destination;
   const std::string_view parent = fs::ParentPart(path);
   if (!folder.tried || parent != folder.path) {
     folder.path.assign(parent);
     folder.tried = true;
+    folder.made = false;
     folder.error = dest_folder_error_;
     folder.open.reset();
     if (dest_folder_) {
@@ -136,7 +145,7 @@ fs::Look UpdateCore::LookInDestination(const std::string& path, PassThread& thre
     }
   }
   thread.name.assign(path, parent.size());
-  if (folder.open) return fs_.InfoAt(*folder.open, thread.name);
+  if (folder.open) return look ? fs_.InfoAt(*folder.open, thread.name) : fs::Look::Missing(0);
   // Nothing there when a folder on the way is missing or a file; else
   // nothing is known.
   if (fs::IsNotFound(folder.error) || folder.error == fs::kNotFolderCode) return fs::Look::Missing(folder.error);
@@ -154,7 +163,7 @@ bool UpdateCore::DestinationWideCopyFailure(int error) {
 }
 
 void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyProgress& progress,
-                          WrittenNames& written) {
+                          WrittenNames& written, PassPlan& plan, int thread_number) {
   file.destination_wide = false;
   // One look at the destination serves both the folder test and the
   // decision: where the destination path exists, its folder does too, so
@@ -162,7 +171,18 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // an up-to-date tree costs two looks per file, one on each side.
   // Both looks are relative to the file's folder, which the files before it
   // mostly share: no path is resolved again from its root.
-  const fs::Look existing = LookInDestination(file.destination, thread);
+  //
+  // In a folder this pass made, nothing is there but what the pass put
+  // there: no look (on a network share, a round trip less per file), and
+  // the copy refuses any name that appears meanwhile. A name that another
+  // spelling written by this run may stand in for is looked at as ever.
+  const PathList::FolderIndex source_folder = source_files_.FolderOf(file.index);
+  const bool in_made_folder =
+      !options_.dry_run &&
+      (made_folders_[source_folder].load(std::memory_order_relaxed) ||
+       (made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_)) &&
+      !written.OtherSpelling(file.source);
+  const fs::Look existing = LookInDestination(file.destination, thread, /*look=*/!in_made_folder);
   // A folder on the way is a link that leads outside the destination:
   // nothing is made or written there (nor would be in a dry run), and the
   // link stays as it is.
@@ -179,7 +199,13 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
     // Made, or made meanwhile: held open for this file's copy and the next
     // files' looks.
     folder_error = MakeFolderOf(file.destination, thread);
+    if (folder_error == 0 && thread.destination.made) {
+      made_folders_[source_folder].store(true, std::memory_order_relaxed);
+    }
   }
+  // Nothing was there (the folder is new, or its look found nothing),
+  // unless the file's copy is to stand in for another spelling.
+  const bool new_name = in_made_folder || (thread.destination.made && !written.OtherSpelling(file.source));
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
   file.replaced = existing && !existing->is_directory;
@@ -224,6 +250,8 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
     file.copied = file.error == 0;
     return;
   }
+  // The rest of a run of big files goes to other threads meanwhile.
+  plan.Sized(file, thread_number);
   if (folder_error != 0) {
     file.error = folder_error;
     file.destination_wide = fs::IsDestinationWide(folder_error);
@@ -233,6 +261,10 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
     file.destination_wide = fs::IsDestinationWide(file.error);
   } else if (!thread.source.open) {
     file.error = thread.source.error != 0 ? thread.source.error : fs::kIoCode;
+  } else if (new_name) {
+    // A name that has appeared meanwhile stays, and fails the copy.
+    file.error = fs_.CopyNewFileAt(*thread.source.open, *thread.destination.open, thread.name, progress,
+                                   &CancelCopy, write_back_);
   } else if (write_back_ != nullptr) {
     // Both folders open (and the name set by the looks): the copy resolves
     // no path again either.
@@ -254,7 +286,10 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
 void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   CancelCopy.store(0);
   // As the constructor: its own folder only, and nothing for an empty path.
-  if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_)) fs_.MakeFolder(dest_root_);
+  if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_) && fs_.MakeFolder(dest_root_) == 0) {
+    made_root_ = true;
+  }
+  made_folders_ = std::make_unique<std::atomic<bool>[]>(source_files_.FolderCount());
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
   dest_folder_error_ = 0;
@@ -268,7 +303,8 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   copied_any_.store(false);
 
   const std::size_t count = source_files_.Count();
-  const int workers = PassWorkers(PassThreads, count);
+  // A destination that is not there yet (a dry run's) is taken for local.
+  const int workers = PassWorkers(PassThreads, count, !dest_folder_ || fs_.OnLocalDisk(*dest_folder_));
   std::vector<PassThread> threads(static_cast<std::size_t>(workers) + 1);
   WrittenNames written(source_files_);
   const std::string source_prefix = fs::WithTrailingSeparator(source_root_);
@@ -290,10 +326,12 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
     thread_end = [preparer](int thread) { preparer->End(thread); };
   }
   {
+    // Set before the first turn, and so before any file is handled.
+    PassPlan* plan_of_handler = nullptr;
     PassPlan plan(
         source_files_, source_prefix, fs::WithTrailingSeparator(dest_root_), workers,
         [&](PassFile& file, int thread, const fs::CopyProgress& progress) {
-          HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written);
+          HandleFile(file, threads[static_cast<std::size_t>(thread)], progress, written, *plan_of_handler, thread);
           if (file.copied) {
             Tally& tally = tallies[static_cast<std::size_t>(thread)];
             ++tally.copied;
@@ -302,6 +340,7 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
           }
         },
         std::move(prepare), std::move(thread_end), pass_ended_);
+    plan_of_handler = &plan;
 
     // The file at its turn and its copy's last report, for the relay.
     const PassFile* turn = nullptr;

@@ -104,6 +104,9 @@ class PlanRun {
   std::set<std::size_t> slow;
   // Runs on the pass's thread at each turn, before the stop and Take.
   std::function<void(PlanRun&, std::size_t index)> at_turn;
+  // Each file's size, told to the plan (Sized) as the handler begins it,
+  // as a copy's is; empty: none is told.
+  std::function<std::int64_t(std::size_t index)> sizes;
 
   void Run() {
     stopped_.store(stopped_before_the_run);
@@ -118,6 +121,7 @@ class PlanRun {
             ended_threads_.push_back(thread);
           },
           stopped_);
+      plan_ = &plan;
       for (std::size_t i = 0; i < files_.Count(); ++i) {
         if (stopped_.load()) break;
         turn_.store(i);
@@ -196,6 +200,10 @@ class PlanRun {
     const std::size_t ahead = i - turn_.load();
     for (std::size_t most = most_ahead_.load(); ahead > most && !most_ahead_.compare_exchange_weak(most, ahead);) {
     }
+    if (sizes) {
+      file.size = sizes(i);
+      plan_->Sized(file, thread);
+    }
     if (i == hold_handler) WaitForRelease(true);
     if (slow.count(i) != 0) AwaitALaterSpelling(i);
     if (i % 5 == 0) {
@@ -230,6 +238,7 @@ class PlanRun {
 
   const PathList& files_;
   const int workers_;
+  PassPlan* plan_ = nullptr;  // set before the first turn
   const std::thread::id pass_thread_ = std::this_thread::get_id();
   std::atomic<bool> stopped_{false};
   std::atomic<bool> released_{false};
@@ -268,6 +277,30 @@ void ExpectFoldsInWalkOrder(const PlanRun& run, const PathList& files) {
     }
   }
   EXPECT_GT(pairs, 0);
+}
+
+// Files of `size` bytes in one folder of 40, file `held` held until
+// `begun` files have begun (a bounded while) or it is clear no more will:
+// past the byte budget of a run, the rest of it goes to the other workers.
+PlanCase ByteCut(const char* what, std::int64_t size, std::size_t held, std::size_t begun_with_others) {
+  return {what, [] { return OneFolder(40); },
+          [size, held, begun_with_others](PlanRun& run) {
+            run.sizes = [size](std::size_t) { return size; };
+            run.hold_handler = held;
+            run.at_turn = [held, begun_with_others](PlanRun& run, std::size_t index) {
+              if (index != 0) return;
+              // Without workers the pass is yet to begin any.
+              if (run.Workers() == 0) return run.Release();
+              // One worker has the whole run, and holds at the held file.
+              const std::size_t begun = run.Workers() == 1 ? held + 1 : begun_with_others;
+              run.AwaitBegun(begun);
+              std::this_thread::sleep_for(50ms);
+              EXPECT_EQ(run.Begun(), begun);
+              EXPECT_EQ(run.Of(held).ended.load(), 0u);
+              run.Release();
+            };
+          },
+          [](const PlanRun& run, const PathList& files, int) { ASSERT_EQ(run.taken.size(), files.Count()); }};
 }
 
 // Stopped at file `index`: the rest of its run never begins.
@@ -386,6 +419,24 @@ const std::vector<PlanCase>& PlanCases() {
          ASSERT_EQ(run.taken.size(), files.Count());
          ExpectFoldsInWalkOrder(run, files);
        }},
+      // A run of big files parts at once: each file is past the budget.
+      ByteCut("big_files_spread_over_the_workers", 20 << 20, 0, 40),
+      // 3 MiB files: the third passes 8 MiB, and the rest goes.
+      ByteCut("a_run_parts_at_its_byte_budget", 3 << 20, 2, 40),
+      // ... but not before: the rest waits for the held second file.
+      ByteCut("a_run_under_its_byte_budget_stays_whole", 3 << 20, 1, 2),
+      // Stopped while the rests of runs of big files wait for a worker:
+      // the pass handles the file at its turn, nothing after it begins.
+      {"stop_while_rests_of_runs_wait", [] { return OneFolder(40); },
+       [](PlanRun& run) {
+         run.sizes = [](std::size_t) { return std::int64_t{20} << 20; };
+         run.hold_handler = 0;
+         run.stop_at = 0;
+         run.at_turn = [](PlanRun& run, std::size_t index) {
+           if (index == 0 && run.Workers() > 0) run.AwaitBegun(1);
+         };
+       },
+       [](const PlanRun& run, const PathList&, int) { ASSERT_EQ(run.taken.size(), 1u); }},
   };
   return cases;
 }

@@ -524,5 +524,106 @@ TEST(UpdateFactsThreading, AfterAFailureOfTheDestinationAsAWholeTheCopiesAheadSt
   }
 }
 
+// A disk of either kind, as the backend tells it (OnLocalDisk), over the
+// real one.
+class KindDisk final : public fs::FileSystemWrapper {
+ public:
+  explicit KindDisk(bool local) : FileSystemWrapper(fs::Default()), local_(local) {}
+  bool OnLocalDisk(const fs::Folder&) override { return local_; }
+
+ private:
+  const bool local_;
+};
+
+TEST(UpdateCoreWorkers, TheirCountFitsTheDestinationsKind) {
+  TempFolder tree;
+  for (int i = 0; i < 3; ++i) WriteFile(tree / ("src/f" + std::to_string(i)), "x");
+  const int machine = static_cast<int>(std::thread::hardware_concurrency());
+  // The threads the preparer is told of: the workers and the pass's own,
+  // or the pass's alone when it handles every file in turn.
+  const int local_default = machine >= 2 ? std::min(machine, 8) + 1 : 1;
+  const struct {
+    const char* story;
+    bool local;
+    std::int32_t asked;
+    int threads;
+  } cases[] = {
+      {"local disk: the machine's, at most 8", true, 0, local_default},
+      {"network share: 32 whatever the machine", false, 0, 33},
+      {"asked for: as asked on a share", false, 4, 5},
+      {"asked for one: in turn on a share", false, 1, 1},
+      {"asked for too many: at most 64", true, 100, 65},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    KindDisk disk(c.local);
+    const std::string dest = tree / ("dest-" + std::to_string(run++));
+    UpdateCore core(tree / "src", dest, disk);
+    core.PassThreads = c.asked;
+    NotingPreparer preparer;
+    FactLog log;
+    core.Run(log, &preparer);
+    EXPECT_EQ(preparer.threads, c.threads);
+    EXPECT_EQ(TreeOf(dest).size(), 3u);
+  }
+}
+
+// Counts the looks at names below the destination root and, at the copy of
+// `appears` (a path), puts a file there first, as someone else might.
+class LookCountingDisk final : public fs::FileSystemWrapper {
+ public:
+  LookCountingDisk(std::string dest, std::string appears)
+      : FileSystemWrapper(fs::Default()), dest_(std::move(dest) + fs::kSeparator), appears_(std::move(appears)) {}
+  std::atomic<int> looks{0};
+
+ protected:
+  fs::Look ForwardInfo(const fs::Place& place) override {
+    if (place.path().starts_with(dest_)) looks.fetch_add(1);
+    return FileSystemWrapper::ForwardInfo(place);
+  }
+  int ForwardCopy(const fs::CopyRequest& copy) override {
+    if (copy.destination().path() == appears_) WriteFile(appears_, "theirs");
+    return FileSystemWrapper::ForwardCopy(copy);
+  }
+
+ private:
+  const std::string dest_, appears_;
+};
+
+TEST(UpdateCoreNewFolders, FilesOfAFolderThePassMadeAreCopiedWithoutALookAndNothingThereIsReplaced) {
+  TempFolder tree;
+  WriteFile(tree / "src/r1", "root file");
+  for (int i = 1; i <= 6; ++i) WriteFile(tree / ("src/a/f" + std::to_string(i)), "file " + std::to_string(i));
+  for (const int threads : {1, 8}) {
+    for (const bool made : {true, false}) {
+      SCOPED_TRACE(std::to_string(threads) + (made ? " threads, a new destination" : " threads, folders there"));
+      const std::string dest = tree / ("dest-" + std::to_string(threads) + (made ? "-new" : "-there"));
+      if (!made) fs::test::MakeFolders(dest + fs::kSeparator + "a");
+      const std::string appears = dest + fs::kSeparator + Native("a/f3");
+      LookCountingDisk disk(dest, appears);
+      UpdateCore core(tree / "src", dest, disk);
+      core.PassThreads = threads;
+      FactLog log;
+      core.Run(log);
+      ASSERT_EQ(log.finished.size(), 7u);
+      // In folders the pass made nothing is looked at; in folders that were
+      // there each file is.
+      EXPECT_EQ(disk.looks.load(), made ? 0 : 7);
+      for (const FactLog::File& file : log.finished) {
+        const bool appeared = file.destination == appears;
+        EXPECT_EQ(file.error, appeared && made ? fs::kExistsCode : 0) << file.destination;
+        if (!appeared) {
+          EXPECT_EQ(ContentOf(file.destination), ContentOf(file.source));
+        }
+      }
+      // What appeared in a folder the pass made stays; elsewhere a name
+      // that appears after the look is replaced by a complete copy, as ever.
+      EXPECT_EQ(ContentOf(appears), made ? "theirs" : "file 3");
+      EXPECT_EQ(TreeOf(dest).size(), 7u) << "a stray file is left";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace replivo

@@ -71,7 +71,19 @@ int FileSystem::CopyFileAtFlushed(const Folder& source_folder, const Folder& des
   return CopyFileAt(source_folder, dest_folder, name, progress, cancel);
 }
 
+int FileSystem::CopyNewFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                              WriteBack* write_back) {
+  const Look there = InfoAt(dest_folder, name);
+  if (there) return kExistsCode;
+  if (there.failed()) return there.error;
+  if (write_back != nullptr) return CopyFileAtFlushed(source_folder, dest_folder, name, progress, cancel, *write_back);
+  return CopyFileAt(source_folder, dest_folder, name, progress, cancel);
+}
+
 int FileSystem::Flush(WriteBack& /*write_back*/) { return 0; }
+
+bool FileSystem::OnLocalDisk(const Folder& /*folder*/) { return true; }
 
 std::optional<bool> FileSystem::IsDirectoryAt(const std::string& path) {
   const Look look = Info(path);

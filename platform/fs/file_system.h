@@ -263,6 +263,14 @@ class FileSystem {
   // default is MakeFolder of the joined path.
   virtual int MakeFolderAt(const Folder& parent, const std::string& name);
 
+  // Whether `folder`, which this file system opened, lies on a disk or in
+  // the memory of this machine, where a call costs no trip over a network:
+  // false for a network share and for a FUSE file system (sshfs, a
+  // mounted phone), whose daemon may wait on anything. Runs that write to
+  // a share keep more copies going at once. A folder of unknown kind is
+  // local. The default: local.
+  virtual bool OnLocalDisk(const Folder& folder);
+
   // Creates one folder whose parent exists. 0 or an error code (kExistsCode
   // when something is there already).
   virtual int MakeFolder(const std::string& path) = 0;
@@ -284,6 +292,20 @@ class FileSystem {
   // changes this too.
   virtual int CopyFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
                          const CopyProgress& progress, const std::atomic<std::int32_t>* cancel);
+
+  // CopyFileAt, or with `write_back` CopyFileAtFlushed, of a file whose
+  // name is new in `dest_folder`: nothing was there when the caller looked,
+  // or the folder is one the caller has just made. The same guarantees, but
+  // the copy never replaces anything: a name that has appeared there
+  // meanwhile stays as it is and the copy fails with kExistsCode. As
+  // nothing is looked at first, the copy costs one look less on a network
+  // share; its temporary file takes its final permission bits at once,
+  // since only an update has an older copy whose readers it must not widen
+  // (a backend may say more). The default looks at the name (found:
+  // kExistsCode) and copies through CopyFileAt or CopyFileAtFlushed.
+  virtual int CopyNewFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                            const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                            WriteBack* write_back);
 
   // What CopyFile of `source` would meet on the source's side, found without
   // writing anything: the copy's own first steps on its source (the look,

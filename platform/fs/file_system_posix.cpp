@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +39,30 @@ FileTime TimeOf(const struct stat& info) {
 // ELOOP, ENAMETOOLONG ...) says nothing about the path.
 Look LookOfError(int code) {
   return code == ENOENT || code == ENOTDIR ? Look::Missing(code) : Look::Failed(code);
+}
+
+// File systems whose calls go over a network, or to a FUSE daemon (sshfs,
+// and whatever it serves), by statfs type. Everything else is a disk or
+// the memory of this machine.
+bool IsNetworkKind(unsigned long type) {
+  switch (type & 0xffffffffUL) {
+    case 0x6969:      // NFS
+    case 0x517b:      // SMB (smbfs)
+    case 0xff534d42:  // CIFS
+    case 0xfe534d42:  // SMB2 (ksmbd's clients, cifs over SMB2+)
+    case 0x65735546:  // FUSE
+    case 0x00c36400:  // Ceph
+    case 0x5346414f:  // AFS
+    case 0x6b414653:  // kAFS
+    case 0x73757245:  // Coda
+    case 0x01021997:  // 9P (v9fs)
+    case 0x0bd00bd0:  // Lustre
+    case 0x20030528:  // OrangeFS
+    case 0x564c:      // NCP
+      return true;
+    default:
+      return false;
+  }
 }
 
 Look LookOf(int result, const struct stat& info) {
@@ -196,6 +221,15 @@ class PosixFileSystem final : public FileSystem, public SettingsDisk {
     return std::make_unique<PosixFolder>(root.path() + relative, fd);
   }
 
+  bool OnLocalDisk(const Folder& folder) override {
+    const auto* own = dynamic_cast<const PosixFolder*>(&folder);
+    if (own == nullptr) return FileSystem::OnLocalDisk(folder);
+    struct statfs info;
+    // A file system that does not say what it is counts as local.
+    if (calls_.Fstatfs(own->fd(), &info) != 0) return true;
+    return !IsNetworkKind(static_cast<unsigned long>(info.f_type));
+  }
+
   int MakeFolderAt(const Folder& parent, const std::string& name) override {
     const auto* own = dynamic_cast<const PosixFolder*>(&parent);
     if (own == nullptr) return FileSystem::MakeFolderAt(parent, name);
@@ -271,6 +305,18 @@ class PosixFileSystem final : public FileSystem, public SettingsDisk {
       return CopyFileFlushed(source_folder.path() + name, dest_folder.path() + name, progress, cancel, write_back);
     }
     return CopyFileAtPosix(calls_, from->fd(), to->fd(), name, progress, cancel, own);
+  }
+
+  int CopyNewFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                    WriteBack* write_back) override {
+    const auto* from = dynamic_cast<const PosixFolder*>(&source_folder);
+    const auto* to = dynamic_cast<const PosixFolder*>(&dest_folder);
+    auto* own = dynamic_cast<PosixWriteBack*>(write_back);
+    if (from == nullptr || to == nullptr || (write_back != nullptr && own == nullptr)) {
+      return FileSystem::CopyNewFileAt(source_folder, dest_folder, name, progress, cancel, write_back);
+    }
+    return CopyFileAtPosix(calls_, from->fd(), to->fd(), name, progress, cancel, own, /*new_name=*/true);
   }
 
   int Flush(WriteBack& write_back) override {

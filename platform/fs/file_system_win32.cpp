@@ -286,6 +286,19 @@ class Win32FileSystem final : public FileSystem, public SettingsDisk {
     return nullptr;
   }
 
+  bool OnLocalDisk(const Folder& folder) override {
+    const auto* own = dynamic_cast<const Win32Folder*>(&folder);
+    if (own == nullptr) return FileSystem::OnLocalDisk(folder);
+    // A share reached by its UNC name: the multiple UNC provider's device.
+    if (own->final_path().starts_with(L"\\Device\\Mup\\")) return false;
+    // A drive letter mapped to a share.
+    std::wstring wide;
+    if (win32::LongPath(folder.path(), wide) != 0) return true;
+    std::wstring root(wide.size() + 2, L'\0');
+    if (!::GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size()))) return true;
+    return ::GetDriveTypeW(root.c_str()) != DRIVE_REMOTE;
+  }
+
   int MakeFolder(const std::string& path) override {
     std::wstring wide;
     if (const int error = win32::LongPath(path, wide)) return error;

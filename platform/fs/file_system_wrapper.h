@@ -15,8 +15,8 @@
 // with the write-back the target opened. The verbs that come in several
 // forms, by path and relative to an open folder (Info and InfoAt,
 // MakeFolder and MakeFolderAt, CheckReadable and CheckReadableAt; CopyFile,
-// CopyFileAt and their flushed forms), meet a wrapper in one place each, the
-// Forward* members below: a wrapper that changes such a verb overrides that
+// CopyFileAt, their flushed forms and CopyNewFileAt), meet a wrapper in one
+// place each, the Forward* members below: a wrapper that changes such a verb overrides that
 // member and so changes every form; the forms themselves cannot be
 // overridden, so no wrapper can change one and let another pass. A folder
 // that holds only its path (one that a wrapper's own OpenFolder made through
@@ -26,7 +26,7 @@
 // OpenFolder and OpenFolderBeneath are forwarded as they are; a wrapper that
 // changes what a path leads to overrides both. OpenWriteBack and Flush are
 // forwarded as they are too (a write-back that the target opened goes back
-// to the target).
+// to the target), and so is OnLocalDisk.
 //
 // Thread rules are those of the target plus whatever the override adds.
 #pragma once
@@ -71,9 +71,17 @@ class Place {
   mutable std::string joined_;
 };
 
-// One copy, as CopyFile or CopyFileAt, or their flushed forms, asked for it.
+// One copy, as CopyFile or CopyFileAt, or their flushed forms, or
+// CopyNewFileAt, asked for it.
 class CopyRequest {
  public:
+  // CopyNewFileAt's (new_name()); `write_back` may be null.
+  struct NewName {};
+  CopyRequest(NewName, const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+              const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, WriteBack* write_back)
+      : CopyRequest(source_folder, dest_folder, name, progress, cancel, write_back) {
+    new_name_ = true;
+  }
   // `write_back`: the flushed form's (CopyFileFlushed, CopyFileAtFlushed);
   // null for a plain copy.
   CopyRequest(const std::string& source, const std::string& destination, const CopyProgress& progress,
@@ -92,6 +100,8 @@ class CopyRequest {
   const CopyProgress& progress() const { return *progress_; }
   const std::atomic<std::int32_t>* cancel() const { return cancel_; }
   WriteBack* write_back() const { return write_back_; }
+  // A copy that must not replace anything (CopyNewFileAt).
+  bool new_name() const { return new_name_; }
 
   // The same copy reporting to `progress` instead; `progress` must outlive
   // the result.
@@ -104,6 +114,10 @@ class CopyRequest {
   // The copy on `disk`, in the form it was asked in.
   int On(FileSystem& disk) const {
     if (source_.folder() != nullptr) {
+      if (new_name_) {
+        return disk.CopyNewFileAt(*source_.folder(), *destination_.folder(), source_.name(), *progress_, cancel_,
+                                  write_back_);
+      }
       if (write_back_ != nullptr) {
         return disk.CopyFileAtFlushed(*source_.folder(), *destination_.folder(), source_.name(), *progress_, cancel_,
                                       *write_back_);
@@ -122,6 +136,7 @@ class CopyRequest {
   const CopyProgress* progress_;
   const std::atomic<std::int32_t>* cancel_;
   WriteBack* write_back_;
+  bool new_name_ = false;
 };
 
 class FileSystemWrapper : public FileSystem {
@@ -149,6 +164,7 @@ class FileSystemWrapper : public FileSystem {
     return target_->OpenWriteBack(root, error);
   }
   int Flush(WriteBack& write_back) override { return target_->Flush(write_back); }
+  bool OnLocalDisk(const Folder& folder) override { return target_->OnLocalDisk(folder); }
   std::optional<std::string> ReadWholeFile(const std::string& path, int& error) override {
     return target_->ReadWholeFile(path, error);
   }
@@ -180,6 +196,12 @@ class FileSystemWrapper : public FileSystem {
                         const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
                         WriteBack& write_back) final {
     return ForwardCopy(CopyRequest(source_folder, dest_folder, name, progress, cancel, &write_back));
+  }
+  int CopyNewFileAt(const Folder& source_folder, const Folder& dest_folder, const std::string& name,
+                    const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
+                    WriteBack* write_back) final {
+    return ForwardCopy(CopyRequest(CopyRequest::NewName{}, source_folder, dest_folder, name, progress, cancel,
+                                   write_back));
   }
 
  protected:

@@ -73,6 +73,12 @@ bool PermissionBitsUnsupported(int error) {
   return error == EINVAL;
 }
 
+// linkat refusals of a file system without hard links (vfat, exFAT, some
+// FUSE file systems), after which a rename still puts the file in place.
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
 // O_TMPFILE refusals after which a named temporary file still does the job.
 bool UnnamedFileRefused(int error) {
   // The file system has no unnamed files: vfat, exFAT, most FUSE file
@@ -205,8 +211,9 @@ class Output {
   // `to` is the destination split for the *at calls; names relative to its
   // folder descriptor start with `folder` (the destination's folder when the
   // descriptor is the working folder's, else empty).
-  Output(PosixCalls& calls, const AtName& to, std::string folder)
-      : calls_(calls), to_(to), folder_(std::move(folder)), fd_(calls, -1) {}
+  // `new_name`: nothing may be replaced (CopyFileAtPosix).
+  Output(PosixCalls& calls, const AtName& to, std::string folder, bool new_name)
+      : calls_(calls), to_(to), folder_(std::move(folder)), fd_(calls, -1), new_name_(new_name) {}
   ~Output() {
     fd_.Close();
     if (!path_.empty()) calls_.Unlinkat(to_.dirfd(), path_.c_str(), 0);
@@ -215,8 +222,13 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   // Creates the file with `mode` (less the umask). An unnamed file takes
-  // the final bits at once, since nobody can open it; a named one only the
-  // owner's, so that nobody else reads a half copy.
+  // the final bits at once, since nobody can open it, and so does a named
+  // one for a new name: the complete copy is there for the same readers a
+  // moment later. Where the umask and the folder's default ACL take none
+  // of the bits away, no fchmod follows, which on a network share costs
+  // round trips of its own (sshfs follows each SETSTAT with a look). The
+  // named file of an update takes only the owner's bits, so that nobody
+  // else reads a half copy that may never replace the older one.
   int Create(mode_t mode, bool remember) {
     // A folder that refused an unnamed file is not asked again on this
     // thread: the copies of a run come folder by folder. Only folders named
@@ -243,7 +255,8 @@ class Output {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
       std::string path = TempPath(folder_);
       const int fd = RetryOnSignal([&] {
-        return calls_.Openat(to_.dirfd(), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0700);
+        return calls_.Openat(to_.dirfd(), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                             new_name_ ? mode : mode & 0700);
       });
       if (fd >= 0) {
         fd_.Reset(fd);
@@ -262,7 +275,7 @@ class Output {
   // unnamed files only): the file system reports no write error at close, so
   // none is waited for before the name is given.
   int Commit(bool local, bool remember) {
-    if (!unnamed_) return RenameIntoPlace();
+    if (!unnamed_) return new_name_ ? LinkIntoPlace() : RenameIntoPlace();
     // A network or FUSE file system may write back only at close and report
     // a failure there. Closing a duplicate runs that write-back (every close
     // does) while the file is still unnamed and can simply vanish.
@@ -275,8 +288,9 @@ class Output {
     int error = LinkAs(to_.name(), remember);
     // linkat never replaces: EEXIST says the destination exists (an older
     // copy, or a name that appeared meanwhile). The complete file then takes
-    // a temporary name and is renamed over it, which does replace.
-    if (error != EEXIST) return error;
+    // a temporary name and is renamed over it, which does replace; not for
+    // a new name, whose EEXIST is the copy's.
+    if (error != EEXIST || new_name_) return error;
     for (int attempt = 0;; ++attempt) {
       if (attempt == kTempAttempts) return EEXIST;
       std::string path = TempPath(folder_);
@@ -312,6 +326,21 @@ class Output {
     return 0;
   }
 
+  // The named file of a new name: closed, then linked under the name,
+  // which fails on anything there (its own name goes in the destructor).
+  // Where the file system has no links, the name is looked at and the file
+  // renamed into place.
+  int LinkIntoPlace() {
+    if (const int error = fd_.Close()) return error;
+    if (calls_.Linkat(to_.dirfd(), path_.c_str(), to_.dirfd(), to_.name(), 0) == 0) return 0;
+    const int error = LastError();
+    if (!LinksRefused(error)) return error;
+    struct stat there;
+    if (calls_.Fstatat(to_.dirfd(), to_.name(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return LastError();
+    return RenameIntoPlace();
+  }
+
   // Closes the file (a late write error can surface there) and renames it
   // over the destination.
   int RenameIntoPlace() {
@@ -327,6 +356,7 @@ class Output {
   Descriptor fd_;
   bool unnamed_ = false;
   std::string path_;  // the named file, relative to to_.dirfd(); empty once nothing is left to remove
+  const bool new_name_;
 };
 
 // Moves the data, chunk by chunk, from the source's offset to that of
@@ -500,7 +530,8 @@ int OpenSource(PosixCalls& calls, const AtName& from, Source& in, struct stat& i
 
 template <class MakeDestination>
 int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_destination,
-             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, PosixWriteBack* write_back) {
+             const CopyProgress& progress, const std::atomic<std::int32_t>* cancel, PosixWriteBack* write_back,
+             bool new_name) {
   const bool remember = &calls == &RealPosixCalls();
   struct stat info;
   Source in(calls, -1);
@@ -513,7 +544,7 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
 
   const Destination to = make_destination();
   if (to.error != 0) return to.error;
-  Output out(calls, to.at, to.folder);
+  Output out(calls, to.at, to.folder, new_name);
   const mode_t mode = info.st_mode & 0777;
   if (const int error = out.Create(mode, remember)) return error;
   struct stat made;
@@ -534,7 +565,8 @@ int CopyFrom(PosixCalls& calls, const AtName& from, const MakeDestination& make_
   if (calls.Fstat(in.fd.get(), &now) != 0) return LastError();
   if (!Unchanged(info, now)) return EAGAIN;
 
-  // The umask, or a default ACL of the folder, may have taken bits away.
+  // The umask, or a default ACL of the folder, may have taken bits away;
+  // only then is the file changed.
   if ((made.st_mode & 0777) != mode && calls.Fchmod(out.fd(), mode) != 0) {
     const int error = LastError();
     if (!PermissionBitsUnsupported(error)) return error;
@@ -572,7 +604,7 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
         if (to->dirfd() == AT_FDCWD) where.folder.assign(ParentPart(destination));
         return where;
       },
-      progress, cancel, write_back);
+      progress, cancel, write_back, /*new_name=*/false);
 }
 
 int CheckReadablePosix(PosixCalls& calls, const std::string& source) {
@@ -593,7 +625,7 @@ int CheckReadableAtPosix(PosixCalls& calls, int folder, const char* name) {
 
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
                     const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                    PosixWriteBack* write_back) {
+                    PosixWriteBack* write_back, bool new_name) {
   errno = 0;
   if (Cancelled(cancel)) return ECANCELED;
   return CopyFrom(
@@ -603,7 +635,7 @@ int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const
         where.at = AtName{dest_folder, name.c_str()};
         return where;
       },
-      progress, cancel, write_back);
+      progress, cancel, write_back, new_name);
 }
 
 }  // namespace replivo::fs

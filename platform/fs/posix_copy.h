@@ -74,10 +74,15 @@ int CopyFilePosix(PosixCalls& calls, const std::string& source, const std::strin
                   PosixWriteBack* write_back = nullptr);
 // The same for `name` in the folder open as `source_folder` to `name` in the
 // folder open as `dest_folder` (descriptors, O_PATH will do), without
-// resolving either folder's path again.
+// resolving either folder's path again. With `new_name` (CopyNewFileAt),
+// nothing is replaced: the unnamed file is linked in, a named one linked
+// under the destination's name and its own name removed, either failing
+// with EEXIST on a name there; only where the file system has no links is
+// the name looked at and the file renamed into place, as close to the look
+// as can be. The named file takes the final permission bits at once.
 int CopyFileAtPosix(PosixCalls& calls, int source_folder, int dest_folder, const std::string& name,
                     const CopyProgress& progress, const std::atomic<std::int32_t>* cancel,
-                    PosixWriteBack* write_back = nullptr);
+                    PosixWriteBack* write_back = nullptr, bool new_name = false);
 
 // What CopyFilePosix of `source` would meet on the source's side (see
 // FileSystem::CheckReadable): the copy's own opening of its source, then a

@@ -440,6 +440,98 @@ TEST_F(CopyFaultTest, ANameThatAppearsBeforeTheLinkIsReplacedLikeAnOlderCopy) {
   EXPECT_EQ(disk.calls().Count(PosixCall::kRename), 1);
 }
 
+// A copy of "g", new in dst, through CopyNewFileAt of the two open folders.
+int CopyNew(FaultyFileSystem& disk, const std::string& src, const std::string& dst) {
+  int error = 0;
+  const std::unique_ptr<Folder> from = disk.OpenFolder(src, error);
+  const std::unique_ptr<Folder> to = disk.OpenFolder(dst, error);
+  if (!from || !to) return error;
+  return disk.CopyNewFileAt(*from, *to, "g", {}, nullptr, nullptr);
+}
+
+TEST_F(CopyFaultTest, TheTemporaryFileTakesItsFinalBitsSoThatFchmodComesOnlyWhereTheUmaskTookSome) {
+  // The umask is 022: it leaves 0640 whole and takes 0022 from 0666. An
+  // update's named file takes only the owner's bits while it is written.
+  const struct {
+    const char* story;
+    bool new_name, unnamed;
+    mode_t mode;
+    int fchmods;
+  } cases[] = {
+      {"new name, unnamed file, bits the umask leaves", true, true, 0640, 0},
+      {"new name, named file, bits the umask leaves", true, false, 0640, 0},
+      {"new name, unnamed file, bits the umask takes", true, true, 0666, 1},
+      {"new name, named file, bits the umask takes", true, false, 0666, 1},
+      {"update, named file, bits the umask leaves", false, false, 0640, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    Restart();
+    ::unlink((dst + "/g").c_str());
+    test::WriteFile(src + "/g", content);
+    ::chmod((src + "/g").c_str(), c.mode);
+    test::SetModificationTime(src + "/g", kSourceSeconds, kSourceNanoseconds);
+    if (!c.unnamed) disk.calls().Fail(PosixCall::kOpenUnnamed, EOPNOTSUPP);
+    mode_t created = 0;
+    disk.calls().SetHook([&](PosixCall call, const char*) {
+      // The temporary file's bits while the data goes in.
+      if (call != PosixCall::kCopyFileRange && call != PosixCall::kWrite) return;
+      for (const auto& [name, entry] : SnapshotOf(dst)) {
+        if (name.starts_with(".replivo-")) created = entry.mode & 0777;
+      }
+    });
+    const int result = c.new_name ? CopyNew(disk, src, dst) : disk.CopyFile(src + "/g", dst + "/f", {}, nullptr);
+    ASSERT_EQ(result, 0);
+    const std::string name = c.new_name ? "g" : "f";
+    EXPECT_EQ(disk.calls().Count(PosixCall::kFchmod), c.fchmods);
+    EXPECT_EQ(SnapshotOf(dst).at(name).mode & 0777, c.mode);
+    if (!c.unnamed) {
+      EXPECT_EQ(created, c.new_name ? c.mode & ~mode_t{022} : c.mode & 0700);
+    }
+    ::unlink((src + "/g").c_str());
+  }
+}
+
+TEST_F(CopyFaultTest, ANewNameCopyLeavesANameThatAppearedMeanwhileAsItIs) {
+  // Something appears under the name after the data is written, before the
+  // copy takes the name: through the unnamed file's link, the named file's
+  // link, or, on a file system without links, the look before the rename.
+  const struct {
+    const char* story;
+    bool unnamed, links;
+    int renames;
+  } cases[] = {
+      {"unnamed file", true, true, 0},
+      {"named file", false, true, 0},
+      {"named file, no links", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.story);
+    Restart();
+    ::unlink((dst + "/g").c_str());
+    test::WriteFile(src + "/g", content);
+    test::SetModificationTime(src + "/g", kSourceSeconds, kSourceNanoseconds);
+    if (!c.unnamed) disk.calls().Fail(PosixCall::kOpenUnnamed, EOPNOTSUPP);
+    if (!c.links) disk.calls().Fail(PosixCall::kLink, EPERM);
+    disk.calls().SetHook([&](PosixCall call, const char*) {
+      if (call == PosixCall::kFutimens) test::WriteFile(dst + "/g", "appeared meanwhile");
+    });
+    EXPECT_EQ(CopyNew(disk, src, dst), EEXIST);
+    const test::FolderState after = SnapshotOf(dst);
+    EXPECT_EQ(after.size(), before.size() + 1) << "a stray file is left";
+    ASSERT_EQ(after.count("g"), 1u);
+    EXPECT_EQ(after.at("g").content, "appeared meanwhile");
+    EXPECT_EQ(disk.calls().Count(PosixCall::kRename), c.renames);
+    // Without anything in the way, the same copy takes the name.
+    disk.calls().SetHook(nullptr);
+    ::unlink((dst + "/g").c_str());
+    ASSERT_EQ(CopyNew(disk, src, dst), 0);
+    ExpectExactCopy("g", content);
+    ::unlink((src + "/g").c_str());
+    ::unlink((dst + "/g").c_str());
+  }
+}
+
 TEST_F(CopyFaultTest, ShortTransfersAreCarriedOnToTheEnd) {
   for (const bool by_reads : {false, true}) {
     SCOPED_TRACE(by_reads ? "read and write" : "copy_file_range");

@@ -2,6 +2,7 @@
 // backend, on a small folder holding one of each kind of entry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/fs/file_system.h"
+#include "platform/fs/file_system_posix.h"
 #include "platform/fs/posix_calls.h"
 #include "platform/fs/posix_long_path.h"
 #include "platform/fs/testing/deep_paths.h"
@@ -308,6 +310,53 @@ TEST_F(PosixFileSystemTest, PathsPastPathMaxAreListedLookedAtAndMade) {
   ASSERT_GT(across.size(), 4096u);
   EXPECT_EQ(Default().MakeFolders(across), 0);
   EXPECT_TRUE(Default().FolderExists(across));
+}
+
+// The real calls, but the file system statfs tells of has the type asked
+// for (or the call fails).
+class KindCalls final : public PosixCalls {
+ public:
+  explicit KindCalls(long type) : type_(type) {}
+  int Fstatfs(int fd, struct statfs* info) override {
+    if (type_ < 0) {
+      errno = EIO;
+      return -1;
+    }
+    const int result = PosixCalls::Fstatfs(fd, info);
+    info->f_type = type_;
+    return result;
+  }
+
+ private:
+  const long type_;
+};
+
+TEST(PosixDiskKindTest, NetworkAndFuseFileSystemsAreNotLocalDisks) {
+  TempFolder temp;
+  const struct {
+    const char* kind;
+    long type;
+    bool local;
+  } cases[] = {
+      {"ext4", 0xef53, true},         {"tmpfs", 0x01021994, true}, {"vfat", 0x4d44, true},
+      {"exFAT", 0x2011bab0, true},    {"NFS", 0x6969, false},      {"CIFS", 0xff534d42, false},
+      {"SMB2", 0xfe534d42, false},    {"FUSE (sshfs)", 0x65735546, false},
+      {"9P", 0x01021997, false},      {"statfs fails", -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    KindCalls calls(c.type);
+    const std::unique_ptr<FileSystem> disk = NewPosixFileSystem(calls);
+    int error = 0;
+    const std::unique_ptr<Folder> folder = disk->OpenFolder(temp.path(), error);
+    ASSERT_NE(folder, nullptr) << error;
+    EXPECT_EQ(disk->OnLocalDisk(*folder), c.local);
+  }
+  // The real folder of the tests lies on this machine.
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(temp.path(), error);
+  ASSERT_NE(folder, nullptr) << error;
+  EXPECT_TRUE(Default().OnLocalDisk(*folder));
 }
 
 TEST(AtPathTest, SplitsOnlyPathsPastPathMax) {

@@ -70,6 +70,16 @@ TEST(Win32PathTest, LongFormsOfEverySpelling) {
   EXPECT_EQ(win32::ToUtf8(L"\u00fc\u30d5"), "\xc3\xbc\xe3\x83\x95");
 }
 
+TEST(Win32DiskKindTest, AFolderOnAFixedDriveIsOnALocalDisk) {
+  // No share can be made here; the other side is the drive type's
+  // DRIVE_REMOTE and the UNC device's final path.
+  TempFolder temp;
+  int error = 0;
+  const std::unique_ptr<Folder> folder = Default().OpenFolder(temp.path(), error);
+  ASSERT_NE(folder, nullptr) << error;
+  EXPECT_TRUE(Default().OnLocalDisk(*folder));
+}
+
 TEST(Win32TimeTest, FiletimeRoundTripsTo100Nanoseconds) {
   const FileTime cases[] = {{0, 0}, {1'700'000'000, 123'456'700}, {-1, 999'999'900}, {4'102'444'800, 100}};
   for (const FileTime& time : cases) {
