@@ -127,7 +127,8 @@ class UpdateCore {
   std::atomic<bool> Stopped{false};
 
   // Threads that look at and copy the files of the pass; 0: on a local disk
-  // as many as the machine has, at most 8, on a network share or a FUSE
+  // as many as the processors the process may run on
+  // (fs::UsableProcessorCount), at most 8, on a network share or a FUSE
   // file system (fs::FileSystem::OnLocalDisk) 32, whatever the machine.
   // With 1 the pass handles every file in turn; at most 64.
   std::int32_t PassThreads = 0;
@@ -164,8 +165,10 @@ class UpdateCore {
                   WrittenNames& written, PassPlan& plan, int thread_number);
   // Makes the folder of `destination`, each missing folder in the one above
   // it, and opens it as thread.destination; 0, or the error of the folder
-  // that could not be made.
-  int MakeFolderOf(const std::string& destination, PassThread& thread);
+  // that could not be made. Each folder it makes is recorded as made by the
+  // pass, by its folder in the source list (`source_folder`, the file's, and
+  // the folders above it).
+  int MakeFolderOf(const std::string& destination, PathList::FolderIndex source_folder, PassThread& thread);
   // Whether a copy's failure with `error` was on the destination's side and
   // is the destination's as a whole (FileFact::destination_wide).
   bool DestinationWideCopyFailure(int error);
@@ -188,8 +191,9 @@ class UpdateCore {
   // pass succeeded.
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
-  // During a pass: the destination folders this pass made, by the folder of
-  // their files in the source list, and whether the core made the root. Such a
+  // During a pass: the destination folders this pass made (for a file of
+  // their own, or on the way to one below), by their folder in the source
+  // list, and whether the core made the root. Such a
   // folder holds only what the pass put there: its files are copied as new
   // names without a look (fs::FileSystem::CopyNewFileAt), which refuses a
   // name that appears there meanwhile.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,13 +13,15 @@
 #include "engine/pass_plan.h"
 #include "engine/update_core.h"
 #include "engine/written_names.h"
+#include "platform/fs/processors.h"
 
 namespace replivo {
 
 namespace {
 
-// On a local disk the threads are bound by the CPUs and the disk: past 8,
-// more gained nothing on the 100,000-file tree.
+// On a local disk the threads are bound by the CPUs and the disk: as many
+// as the process may run on (its affinity mask), and past 8 more gained
+// nothing on the 100,000-file tree.
 constexpr int kMostThreads = 8;
 // On a network share each call waits for its round trip, and the threads
 // are what keeps requests in flight: on the emulated share of
@@ -31,7 +32,7 @@ constexpr int kShareThreads = 32;
 int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
   int threads = asked;
   if (threads <= 0) {
-    threads = local ? std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads) : kShareThreads;
+    threads = local ? std::min(fs::UsableProcessorCount(), kMostThreads) : kShareThreads;
   }
   // One thread, or one file: the pass handles every file itself, in turn.
   if (threads < 2 || count < 2) return 0;
@@ -71,7 +72,8 @@ Decision DecisionOf(const PassFile& file) {
 
 }  // namespace
 
-int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread) {
+int UpdateCore::MakeFolderOf(const std::string& destination, PathList::FolderIndex source_folder,
+                             PassThread& thread) {
   if (!dest_folder_) return dest_folder_error_;
   // Below the root, without a trailing separator; the root itself exists.
   const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination).substr(dest_prefix_size_));
@@ -88,17 +90,39 @@ int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread)
     if (!fs::IsNotFound(error)) return error;
     ends.push_back(above.size());
   }
+  // The source folder of each, found up the chain of the file's own by the
+  // length of its path below the root (kNoFolder: none in the list, as for
+  // a list made of whole prefixes).
+  std::vector<PathList::FolderIndex> sources(ends.size(), PathList::kNoFolder);
+  PathList::FolderIndex at = source_folder;
+  std::size_t at_size = folder.size() + 1;  // of at's prefix below the root, with its separator
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    while (at != PathList::kNoFolder && at_size > ends[i] + 1) {
+      const std::size_t part = source_files_.PartSizeOf(at);
+      if (part > at_size) {
+        at = PathList::kNoFolder;
+        break;
+      }
+      at_size -= part;
+      at = source_files_.ParentOf(at);
+    }
+    if (at != PathList::kNoFolder && at_size == ends[i] + 1) sources[i] = at;
+  }
   // Each made in the folder above it, outermost first; the first that
-  // cannot be made stops the rest, and its error is the copy's.
-  for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+  // cannot be made stops the rest, and its error is the copy's. Each one
+  // made counts as made at once, before its files' threads look for it.
+  for (std::size_t i = ends.size(); i-- > 0;) {
     const fs::Folder& in = parent ? *parent : *dest_folder_;
-    const std::string_view path = folder.substr(0, *end);
+    const std::string_view path = folder.substr(0, ends[i]);
     const std::string name(path.substr(fs::ParentPart(path).size()));
     const int error = fs_.MakeFolderAt(in, name);
     // Something there already: made meanwhile by another thread of the
     // pass, or by someone else, and opened as any folder below.
     if (error != 0 && error != fs::kExistsCode) return error;
     thread.destination.made = error == 0;
+    if (error == 0 && sources[i] != PathList::kNoFolder) {
+      made_folders_[sources[i]].store(true, std::memory_order_release);
+    }
     int open_error = 0;
     std::unique_ptr<fs::Folder> made = fs_.OpenFolderBeneath(in, name, open_error);
     // A file there (or a link to nothing): the copy into it could not be.
@@ -177,12 +201,20 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // the copy refuses any name that appears meanwhile. A name that another
   // spelling written by this run may stand in for is looked at as ever.
   const PathList::FolderIndex source_folder = source_files_.FolderOf(file.index);
-  const bool in_made_folder =
-      !options_.dry_run &&
-      (made_folders_[source_folder].load(std::memory_order_relaxed) ||
-       (made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_)) &&
-      !written.OtherSpelling(file.source);
-  const fs::Look existing = LookInDestination(file.destination, thread, /*look=*/!in_made_folder);
+  const bool other_spelling = written.OtherSpelling(file.source);
+  const auto made_by_pass = [&] {
+    return !options_.dry_run && !other_spelling &&
+           (made_folders_[source_folder].load(std::memory_order_acquire) ||
+            (made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_));
+  };
+  bool in_made_folder = made_by_pass();
+  fs::Look existing = LookInDestination(file.destination, thread, /*look=*/false);
+  // A folder found there may have been made by another thread of the pass
+  // while this one opened it: asked again before the look.
+  if (thread.destination.open && !in_made_folder) {
+    in_made_folder = made_by_pass();
+    if (!in_made_folder) existing = fs_.InfoAt(*thread.destination.open, thread.name);
+  }
   // A folder on the way is a link that leads outside the destination:
   // nothing is made or written there (nor would be in a dry run), and the
   // link stays as it is.
@@ -196,16 +228,15 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // fails the copy with its error.
   if (!existing && !options_.dry_run && !pass_ended_.load() && !thread.destination.open &&
       fs::IsNotFound(thread.destination.error)) {
-    // Made, or made meanwhile: held open for this file's copy and the next
-    // files' looks.
-    folder_error = MakeFolderOf(file.destination, thread);
-    if (folder_error == 0 && thread.destination.made) {
-      made_folders_[source_folder].store(true, std::memory_order_relaxed);
-    }
+    // Made, or made meanwhile (by this pass's other threads too): held
+    // open for this file's copy and the next files' looks. Every folder
+    // made on the way counts as made by the pass.
+    folder_error = MakeFolderOf(file.destination, source_folder, thread);
+    if (folder_error == 0 && !in_made_folder) in_made_folder = made_by_pass();
   }
   // Nothing was there (the folder is new, or its look found nothing),
   // unless the file's copy is to stand in for another spelling.
-  const bool new_name = in_made_folder || (thread.destination.made && !written.OtherSpelling(file.source));
+  const bool new_name = in_made_folder || (thread.destination.made && !other_spelling);
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
   file.replaced = existing && !existing->is_directory;

@@ -625,5 +625,44 @@ TEST(UpdateCoreNewFolders, FilesOfAFolderThePassMadeAreCopiedWithoutALookAndNoth
   }
 }
 
+// Folders are made on the way to a deeper one: in name order, depth first,
+// a/b/c/f1 comes before a/b/g1 and a/h1, so a/ and a/b/ are made for a file
+// below them. Every folder the pass made, on the way or not, and the root
+// the core made, is one whose files are copied without a look, and a name
+// that appears in one of them meanwhile stays.
+TEST(UpdateCoreNewFolders, FoldersMadeOnTheWayCountAsMadeToo) {
+  TempFolder tree;
+  const std::vector<std::string> files{"a/b/c/f1", "a/b/c/f2", "a/b/g1", "a/h1", "a/h2", "r1", "z/y/x/w1", "z/y/v1"};
+  for (const std::string& file : files) WriteFile(tree / ("src/" + file), "of " + file);
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::string dest = tree / ("dest-" + std::to_string(threads));
+    const std::string appears = dest + fs::kSeparator + Native("a/h1");
+    LookCountingDisk disk(dest, appears);
+    UpdateCore core(tree / "src", dest, disk);
+    core.PassThreads = threads;
+    FactLog log;
+    core.Run(log);
+    ASSERT_EQ(log.finished.size(), files.size());
+    // On one thread none is looked at. On several, a thread may find a
+    // folder another has just made and not yet recorded: a look each at
+    // most, for the first file of its run there.
+    if (threads == 1) {
+      EXPECT_EQ(disk.looks.load(), 0);
+    } else {
+      EXPECT_LE(disk.looks.load(), threads);
+    }
+    for (const FactLog::File& file : log.finished) {
+      const bool appeared = file.destination == appears;
+      EXPECT_EQ(file.error, appeared ? fs::kExistsCode : 0) << file.destination;
+      if (!appeared) {
+        EXPECT_EQ(ContentOf(file.destination), ContentOf(file.source));
+      }
+    }
+    EXPECT_EQ(ContentOf(appears), "theirs");
+    EXPECT_EQ(TreeOf(dest).size(), files.size()) << "a stray file is left";
+  }
+}
+
 }  // namespace
 }  // namespace replivo
