@@ -146,7 +146,7 @@ class UpdateCore {
       bool tried = false;
       std::unique_ptr<fs::Folder> open;  // null: it could not be opened (`error` says why)
       int error = 0;
-      bool made = false;  // by this thread, for the file it was made for (MakeFolderOf)
+      bool made = false;  // by the pass, as MakeFolderOf found it for the file it was made for
     };
     LookFolder source, destination;
     std::string name;
@@ -197,7 +197,9 @@ class UpdateCore {
   // folder holds only what the pass put there: its files are copied as new
   // names without a look (fs::FileSystem::CopyNewFileAt), which refuses a
   // name that appears there meanwhile.
-  std::unique_ptr<std::atomic<bool>[]> made_folders_;
+  // Each folder is claimed by the thread that makes it before it is made
+  // (update_pass.cpp: kFolderBeingMade).
+  std::unique_ptr<std::atomic<std::uint8_t>[]> made_folders_;
   bool made_root_ = false;
   // Set by Stop and by a failure of the destination as a whole: the pass
   // takes no file after it, and no worker starts one.

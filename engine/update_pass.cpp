@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,24 @@ int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
   // One thread, or one file: the pass handles every file itself, in turn.
   if (threads < 2 || count < 2) return 0;
   return std::min(threads, PassPlan::kMostWorkers);
+}
+
+// What the pass knows of a destination folder, by its folder in the
+// source list (UpdateCore::made_folders_).
+constexpr std::uint8_t kFolderUnknown = 0;     // not made by the pass, as far as it knows
+constexpr std::uint8_t kFolderBeingMade = 1;   // claimed by a thread that is making it
+constexpr std::uint8_t kFolderMade = 2;        // made by the pass
+constexpr std::uint8_t kFolderThere = 3;       // there before the pass could make it
+
+// Whether the pass made the folder of `state`; a folder being made is
+// waited for (one folder's making: a round trip on a share).
+bool FolderMadeByPass(const std::atomic<std::uint8_t>& state) {
+  std::uint8_t now = state.load(std::memory_order_acquire);
+  while (now == kFolderBeingMade) {
+    std::this_thread::yield();
+    now = state.load(std::memory_order_acquire);
+  }
+  return now == kFolderMade;
 }
 
 std::string_view WithoutTrailingSeparator(std::string_view folder) {
@@ -109,20 +128,37 @@ int UpdateCore::MakeFolderOf(const std::string& destination, PathList::FolderInd
     if (at != PathList::kNoFolder && at_size == ends[i] + 1) sources[i] = at;
   }
   // Each made in the folder above it, outermost first; the first that
-  // cannot be made stops the rest, and its error is the copy's. Each one
-  // made counts as made at once, before its files' threads look for it.
+  // cannot be made stops the rest, and its error is the copy's. A folder
+  // is claimed before it is made, so that a thread that finds it there
+  // meanwhile waits to learn whether the pass made it (FolderMadeByPass).
   for (std::size_t i = ends.size(); i-- > 0;) {
     const fs::Folder& in = parent ? *parent : *dest_folder_;
     const std::string_view path = folder.substr(0, ends[i]);
     const std::string name(path.substr(fs::ParentPart(path).size()));
+    std::atomic<std::uint8_t>* state = sources[i] != PathList::kNoFolder ? &made_folders_[sources[i]] : nullptr;
+    // Claimed here, or known once another thread's making of it has ended
+    // (a thread that failed to make it leaves it to the next).
+    bool claimed = false;
+    while (state) {
+      std::uint8_t now = kFolderUnknown;
+      if (state->compare_exchange_strong(now, kFolderBeingMade)) {
+        claimed = true;
+        break;
+      }
+      if (now != kFolderBeingMade) break;
+      FolderMadeByPass(*state);
+    }
     const int error = fs_.MakeFolderAt(in, name);
+    if (claimed) {
+      // Made here; there already (someone else's); or not made, and the
+      // next thread to need it tries again.
+      state->store(error == 0 ? kFolderMade : error == fs::kExistsCode ? kFolderThere : kFolderUnknown,
+                   std::memory_order_release);
+    }
     // Something there already: made meanwhile by another thread of the
     // pass, or by someone else, and opened as any folder below.
     if (error != 0 && error != fs::kExistsCode) return error;
-    thread.destination.made = error == 0;
-    if (error == 0 && sources[i] != PathList::kNoFolder) {
-      made_folders_[sources[i]].store(true, std::memory_order_release);
-    }
+    thread.destination.made = error == 0 || (state && FolderMadeByPass(*state));
     int open_error = 0;
     std::unique_ptr<fs::Folder> made = fs_.OpenFolderBeneath(in, name, open_error);
     // A file there (or a link to nothing): the copy into it could not be.
@@ -204,13 +240,14 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   const bool other_spelling = written.OtherSpelling(file.source);
   const auto made_by_pass = [&] {
     return !options_.dry_run && !other_spelling &&
-           (made_folders_[source_folder].load(std::memory_order_acquire) ||
-            (made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_));
+           ((made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_) ||
+            FolderMadeByPass(made_folders_[source_folder]));
   };
   bool in_made_folder = made_by_pass();
   fs::Look existing = LookInDestination(file.destination, thread, /*look=*/false);
   // A folder found there may have been made by another thread of the pass
-  // while this one opened it: asked again before the look.
+  // while this one opened it: asked again before the look (a folder is
+  // claimed before it is made, so the answer is known by then).
   if (thread.destination.open && !in_made_folder) {
     in_made_folder = made_by_pass();
     if (!in_made_folder) existing = fs_.InfoAt(*thread.destination.open, thread.name);
@@ -320,7 +357,7 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_) && fs_.MakeFolder(dest_root_) == 0) {
     made_root_ = true;
   }
-  made_folders_ = std::make_unique<std::atomic<bool>[]>(source_files_.FolderCount());
+  made_folders_ = std::make_unique<std::atomic<std::uint8_t>[]>(source_files_.FolderCount());
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
   dest_folder_error_ = 0;

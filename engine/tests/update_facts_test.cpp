@@ -644,14 +644,9 @@ TEST(UpdateCoreNewFolders, FoldersMadeOnTheWayCountAsMadeToo) {
     FactLog log;
     core.Run(log);
     ASSERT_EQ(log.finished.size(), files.size());
-    // On one thread none is looked at. On several, a thread may find a
-    // folder another has just made and not yet recorded: a look each at
-    // most, for the first file of its run there.
-    if (threads == 1) {
-      EXPECT_EQ(disk.looks.load(), 0);
-    } else {
-      EXPECT_LE(disk.looks.load(), threads);
-    }
+    // None is looked at, on several threads too: a thread that finds a
+    // folder another is making waits to learn that the pass made it.
+    EXPECT_EQ(disk.looks.load(), 0);
     for (const FactLog::File& file : log.finished) {
       const bool appeared = file.destination == appears;
       EXPECT_EQ(file.error, appeared ? fs::kExistsCode : 0) << file.destination;
