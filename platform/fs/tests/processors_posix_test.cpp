@@ -23,10 +23,9 @@ TEST(UsableProcessors, FollowTheAffinityMask) {
   ASSERT_FALSE(cpus.empty());
   EXPECT_EQ(UsableProcessorCount(), static_cast<int>(cpus.size()));
   // On a thread of its own, held to the first one, then to the first two.
+  // (Two only where the process may run on two.)
   for (const std::size_t held : {std::size_t{1}, std::size_t{2}}) {
-    if (held > cpus.size()) {
-      GTEST_SKIP() << "the process may run on " << cpus.size() << " processor(s) only";
-    }
+    if (held > cpus.size()) break;
     SCOPED_TRACE(std::to_string(held) + " held");
     int told = 0;
     int set_error = 0;
