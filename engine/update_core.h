@@ -127,9 +127,8 @@ class UpdateCore {
   std::atomic<bool> Stopped{false};
 
   // Threads that look at and copy the files of the pass; 0: on a local disk
-  // as many as the processors the process may run on
-  // (fs::UsableProcessorCount), at most 8, on a network share or a FUSE
-  // file system (fs::FileSystem::OnLocalDisk) 32, whatever the machine.
+  // 8, on a network share or a FUSE file system (fs::FileSystem::OnLocalDisk)
+  // 32, whatever the machine.
   // With 1 the pass handles every file in turn; at most 64.
   std::int32_t PassThreads = 0;
 

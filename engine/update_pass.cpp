@@ -14,15 +14,15 @@
 #include "engine/pass_plan.h"
 #include "engine/update_core.h"
 #include "engine/written_names.h"
-#include "platform/fs/processors.h"
 
 namespace replivo {
 
 namespace {
 
-// On a local disk the threads are bound by the CPUs and the disk: as many
-// as the process may run on (its affinity mask), and past 8 more gained
-// nothing on the 100,000-file tree.
+// On a local disk the threads wait on the disk's creates more than on the
+// CPUs: 8 whatever the processors. Past 8 more gained nothing on the
+// 100,000-file tree; on 2 processors 8 threads copied it in 0.40x rsync's
+// time where 2 threads took 0.48x.
 constexpr int kMostThreads = 8;
 // On a network share each call waits for its round trip, and the threads
 // are what keeps requests in flight: on the emulated share of
@@ -33,7 +33,7 @@ constexpr int kShareThreads = 32;
 int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
   int threads = asked;
   if (threads <= 0) {
-    threads = local ? std::min(fs::UsableProcessorCount(), kMostThreads) : kShareThreads;
+    threads = local ? kMostThreads : kShareThreads;
   }
   // One thread, or one file: the pass handles every file itself, in turn.
   if (threads < 2 || count < 2) return 0;

@@ -98,9 +98,8 @@ class TReplivo final : private UpdateFacts {
   // shortened to it on its own.
   std::int32_t NameWidth = 0;
   // Threads that look at and copy the files of the pass; 0: as the core
-  // chooses by the destination (UpdateCore::PassThreads: on a local disk as
-  // many as the processors the process may run on, at most 8; on a network
-  // share 32). With 1 the pass handles every file in turn.
+  // chooses by the destination (UpdateCore::PassThreads: 8 on a local disk,
+  // 32 on a network share). With 1 the pass handles every file in turn.
   std::int32_t PassThreads = 0;
 
  private:

@@ -19,7 +19,6 @@
 #include "engine/tests/scripted_disk.h"
 #include "engine/update_core.h"
 #include "platform/fs/file_system_wrapper.h"
-#include "platform/fs/processors.h"
 #include "platform/fs/testing/platform_codes.h"
 #include "platform/fs/testing/temp_folder.h"
 
@@ -539,18 +538,15 @@ class KindDisk final : public fs::FileSystemWrapper {
 TEST(UpdateCoreWorkers, TheirCountFitsTheDestinationsKind) {
   TempFolder tree;
   for (int i = 0; i < 3; ++i) WriteFile(tree / ("src/f" + std::to_string(i)), "x");
-  // The processors the process may run on (under `taskset -c 0,1`, 2).
-  const int usable = fs::UsableProcessorCount();
   // The threads the preparer is told of: the workers and the pass's own,
   // or the pass's alone when it handles every file in turn.
-  const int local_default = usable >= 2 ? std::min(usable, 8) + 1 : 1;
   const struct {
     const char* story;
     bool local;
     std::int32_t asked;
     int threads;
   } cases[] = {
-      {"local disk: the processors the process may run on, at most 8", true, 0, local_default},
+      {"local disk: 8 whatever the processors (they wait on the disk)", true, 0, 9},
       {"network share: 32 whatever the machine", false, 0, 33},
       {"asked for: as asked on a share", false, 4, 5},
       {"asked for one: in turn on a share", false, 1, 1},
