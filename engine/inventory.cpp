@@ -8,10 +8,14 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/fs/processors.h"
+
 namespace replivo {
 
 namespace {
 
+// Listing is bound by the processors the process may run on (its
+// affinity mask), and by the disk past 8 of them.
 constexpr int kMostThreads = 8;
 // How far the source walk lists ahead of its list, in bytes of what the
 // folders listed and not yet reached hold (their names, the records of
@@ -25,7 +29,7 @@ constexpr std::size_t kEntriesBetweenLooks = 256;
 
 int InventoryThreads(int asked) {
   if (asked > 0) return asked;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+  return std::clamp(fs::UsableProcessorCount(), 1, kMostThreads);
 }
 
 bool IsDots(const std::string& name) { return name == "." || name == ".."; }

@@ -56,7 +56,7 @@ struct SourceWalkRules {
   // A folder left out wherever it is met: the destination root.
   std::optional<fs::FolderId> left_out;
   // Threads that list folders, the calling thread among them (0: as many
-  // as the machine has, at most 8); with 1 the calling thread lists every
+  // as the processors the process may run on, at most 8); with 1 the calling thread lists every
   // folder in walk order.
   int threads = 0;
 };
@@ -83,7 +83,7 @@ class SourceWalk {
 // The number of files below `root`; nullopt when the root could not be
 // listed or held no entry at all. `stop` is asked between entries, from any
 // of the count's threads (`threads` of them, the calling thread among them;
-// 0: as many as the machine has, at most 8).
+// 0: as many as the processors the process may run on, at most 8).
 std::optional<std::size_t> CountFiles(fs::FileSystem& disk, const std::string& root,
                                       const std::function<bool()>& stop, int threads = 0);
 

@@ -61,6 +61,10 @@ class PathList {
   // The prefix of a folder into `prefix`.
   void PrefixOf(FolderIndex folder, std::string& prefix) const;
   std::size_t FolderCount() const { return folders_.size(); }
+  // The folder `folder` was added in (kNoFolder for a root folder), and the
+  // size of the text it adds to that folder's prefix.
+  FolderIndex ParentOf(FolderIndex folder) const { return folders_[folder].parent; }
+  std::size_t PartSizeOf(FolderIndex folder) const { return folders_[folder].part_size; }
 
  private:
   struct FolderRecord {

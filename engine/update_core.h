@@ -127,8 +127,8 @@ class UpdateCore {
   std::atomic<bool> Stopped{false};
 
   // Threads that look at and copy the files of the pass; 0: on a local disk
-  // as many as the machine has, at most 8, on a network share or a FUSE
-  // file system (fs::FileSystem::OnLocalDisk) 32, whatever the machine.
+  // 8, on a network share or a FUSE file system (fs::FileSystem::OnLocalDisk)
+  // 32, whatever the machine.
   // With 1 the pass handles every file in turn; at most 64.
   std::int32_t PassThreads = 0;
 
@@ -145,7 +145,7 @@ class UpdateCore {
       bool tried = false;
       std::unique_ptr<fs::Folder> open;  // null: it could not be opened (`error` says why)
       int error = 0;
-      bool made = false;  // by this thread, for the file it was made for (MakeFolderOf)
+      bool made = false;  // by the pass, as MakeFolderOf found it for the file it was made for
     };
     LookFolder source, destination;
     std::string name;
@@ -164,8 +164,10 @@ class UpdateCore {
                   WrittenNames& written, PassPlan& plan, int thread_number);
   // Makes the folder of `destination`, each missing folder in the one above
   // it, and opens it as thread.destination; 0, or the error of the folder
-  // that could not be made.
-  int MakeFolderOf(const std::string& destination, PassThread& thread);
+  // that could not be made. Each folder it makes is recorded as made by the
+  // pass, by its folder in the source list (`source_folder`, the file's, and
+  // the folders above it).
+  int MakeFolderOf(const std::string& destination, PathList::FolderIndex source_folder, PassThread& thread);
   // Whether a copy's failure with `error` was on the destination's side and
   // is the destination's as a whole (FileFact::destination_wide).
   bool DestinationWideCopyFailure(int error);
@@ -188,12 +190,15 @@ class UpdateCore {
   // pass succeeded.
   fs::WriteBack* write_back_ = nullptr;
   std::atomic<bool> copied_any_{false};
-  // During a pass: the destination folders this pass made, by the folder of
-  // their files in the source list, and whether the core made the root. Such a
+  // During a pass: the destination folders this pass made (for a file of
+  // their own, or on the way to one below), by their folder in the source
+  // list, and whether the core made the root. Such a
   // folder holds only what the pass put there: its files are copied as new
   // names without a look (fs::FileSystem::CopyNewFileAt), which refuses a
   // name that appears there meanwhile.
-  std::unique_ptr<std::atomic<bool>[]> made_folders_;
+  // Each folder is claimed by the thread that makes it before it is made
+  // (update_pass.cpp: kFolderBeingMade).
+  std::unique_ptr<std::atomic<std::uint8_t>[]> made_folders_;
   bool made_root_ = false;
   // Set by Stop and by a failure of the destination as a whole: the pass
   // takes no file after it, and no worker starts one.

@@ -19,8 +19,10 @@ namespace replivo {
 
 namespace {
 
-// On a local disk the threads are bound by the CPUs and the disk: past 8,
-// more gained nothing on the 100,000-file tree.
+// On a local disk the threads wait on the disk's creates more than on the
+// CPUs: 8 whatever the processors. Past 8 more gained nothing on the
+// 100,000-file tree; on 2 processors 8 threads copied it in 0.40x rsync's
+// time where 2 threads took 0.48x.
 constexpr int kMostThreads = 8;
 // On a network share each call waits for its round trip, and the threads
 // are what keeps requests in flight: on the emulated share of
@@ -31,11 +33,29 @@ constexpr int kShareThreads = 32;
 int PassWorkers(std::int32_t asked, std::size_t count, bool local) {
   int threads = asked;
   if (threads <= 0) {
-    threads = local ? std::min(static_cast<int>(std::thread::hardware_concurrency()), kMostThreads) : kShareThreads;
+    threads = local ? kMostThreads : kShareThreads;
   }
   // One thread, or one file: the pass handles every file itself, in turn.
   if (threads < 2 || count < 2) return 0;
   return std::min(threads, PassPlan::kMostWorkers);
+}
+
+// What the pass knows of a destination folder, by its folder in the
+// source list (UpdateCore::made_folders_).
+constexpr std::uint8_t kFolderUnknown = 0;     // not made by the pass, as far as it knows
+constexpr std::uint8_t kFolderBeingMade = 1;   // claimed by a thread that is making it
+constexpr std::uint8_t kFolderMade = 2;        // made by the pass
+constexpr std::uint8_t kFolderThere = 3;       // there before the pass could make it
+
+// Whether the pass made the folder of `state`; a folder being made is
+// waited for (one folder's making: a round trip on a share).
+bool FolderMadeByPass(const std::atomic<std::uint8_t>& state) {
+  std::uint8_t now = state.load(std::memory_order_acquire);
+  while (now == kFolderBeingMade) {
+    std::this_thread::yield();
+    now = state.load(std::memory_order_acquire);
+  }
+  return now == kFolderMade;
 }
 
 std::string_view WithoutTrailingSeparator(std::string_view folder) {
@@ -71,7 +91,8 @@ Decision DecisionOf(const PassFile& file) {
 
 }  // namespace
 
-int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread) {
+int UpdateCore::MakeFolderOf(const std::string& destination, PathList::FolderIndex source_folder,
+                             PassThread& thread) {
   if (!dest_folder_) return dest_folder_error_;
   // Below the root, without a trailing separator; the root itself exists.
   const std::string_view folder = WithoutTrailingSeparator(fs::ParentPart(destination).substr(dest_prefix_size_));
@@ -88,17 +109,56 @@ int UpdateCore::MakeFolderOf(const std::string& destination, PassThread& thread)
     if (!fs::IsNotFound(error)) return error;
     ends.push_back(above.size());
   }
+  // The source folder of each, found up the chain of the file's own by the
+  // length of its path below the root (kNoFolder: none in the list, as for
+  // a list made of whole prefixes).
+  std::vector<PathList::FolderIndex> sources(ends.size(), PathList::kNoFolder);
+  PathList::FolderIndex at = source_folder;
+  std::size_t at_size = folder.size() + 1;  // of at's prefix below the root, with its separator
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    while (at != PathList::kNoFolder && at_size > ends[i] + 1) {
+      const std::size_t part = source_files_.PartSizeOf(at);
+      if (part > at_size) {
+        at = PathList::kNoFolder;
+        break;
+      }
+      at_size -= part;
+      at = source_files_.ParentOf(at);
+    }
+    if (at != PathList::kNoFolder && at_size == ends[i] + 1) sources[i] = at;
+  }
   // Each made in the folder above it, outermost first; the first that
-  // cannot be made stops the rest, and its error is the copy's.
-  for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+  // cannot be made stops the rest, and its error is the copy's. A folder
+  // is claimed before it is made, so that a thread that finds it there
+  // meanwhile waits to learn whether the pass made it (FolderMadeByPass).
+  for (std::size_t i = ends.size(); i-- > 0;) {
     const fs::Folder& in = parent ? *parent : *dest_folder_;
-    const std::string_view path = folder.substr(0, *end);
+    const std::string_view path = folder.substr(0, ends[i]);
     const std::string name(path.substr(fs::ParentPart(path).size()));
+    std::atomic<std::uint8_t>* state = sources[i] != PathList::kNoFolder ? &made_folders_[sources[i]] : nullptr;
+    // Claimed here, or known once another thread's making of it has ended
+    // (a thread that failed to make it leaves it to the next).
+    bool claimed = false;
+    while (state) {
+      std::uint8_t now = kFolderUnknown;
+      if (state->compare_exchange_strong(now, kFolderBeingMade)) {
+        claimed = true;
+        break;
+      }
+      if (now != kFolderBeingMade) break;
+      FolderMadeByPass(*state);
+    }
     const int error = fs_.MakeFolderAt(in, name);
+    if (claimed) {
+      // Made here; there already (someone else's); or not made, and the
+      // next thread to need it tries again.
+      state->store(error == 0 ? kFolderMade : error == fs::kExistsCode ? kFolderThere : kFolderUnknown,
+                   std::memory_order_release);
+    }
     // Something there already: made meanwhile by another thread of the
     // pass, or by someone else, and opened as any folder below.
     if (error != 0 && error != fs::kExistsCode) return error;
-    thread.destination.made = error == 0;
+    thread.destination.made = error == 0 || (state && FolderMadeByPass(*state));
     int open_error = 0;
     std::unique_ptr<fs::Folder> made = fs_.OpenFolderBeneath(in, name, open_error);
     // A file there (or a link to nothing): the copy into it could not be.
@@ -177,12 +237,21 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // the copy refuses any name that appears meanwhile. A name that another
   // spelling written by this run may stand in for is looked at as ever.
   const PathList::FolderIndex source_folder = source_files_.FolderOf(file.index);
-  const bool in_made_folder =
-      !options_.dry_run &&
-      (made_folders_[source_folder].load(std::memory_order_relaxed) ||
-       (made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_)) &&
-      !written.OtherSpelling(file.source);
-  const fs::Look existing = LookInDestination(file.destination, thread, /*look=*/!in_made_folder);
+  const bool other_spelling = written.OtherSpelling(file.source);
+  const auto made_by_pass = [&] {
+    return !options_.dry_run && !other_spelling &&
+           ((made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_) ||
+            FolderMadeByPass(made_folders_[source_folder]));
+  };
+  bool in_made_folder = made_by_pass();
+  fs::Look existing = LookInDestination(file.destination, thread, /*look=*/false);
+  // A folder found there may have been made by another thread of the pass
+  // while this one opened it: asked again before the look (a folder is
+  // claimed before it is made, so the answer is known by then).
+  if (thread.destination.open && !in_made_folder) {
+    in_made_folder = made_by_pass();
+    if (!in_made_folder) existing = fs_.InfoAt(*thread.destination.open, thread.name);
+  }
   // A folder on the way is a link that leads outside the destination:
   // nothing is made or written there (nor would be in a dry run), and the
   // link stays as it is.
@@ -196,16 +265,15 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // fails the copy with its error.
   if (!existing && !options_.dry_run && !pass_ended_.load() && !thread.destination.open &&
       fs::IsNotFound(thread.destination.error)) {
-    // Made, or made meanwhile: held open for this file's copy and the next
-    // files' looks.
-    folder_error = MakeFolderOf(file.destination, thread);
-    if (folder_error == 0 && thread.destination.made) {
-      made_folders_[source_folder].store(true, std::memory_order_relaxed);
-    }
+    // Made, or made meanwhile (by this pass's other threads too): held
+    // open for this file's copy and the next files' looks. Every folder
+    // made on the way counts as made by the pass.
+    folder_error = MakeFolderOf(file.destination, source_folder, thread);
+    if (folder_error == 0 && !in_made_folder) in_made_folder = made_by_pass();
   }
   // Nothing was there (the folder is new, or its look found nothing),
   // unless the file's copy is to stand in for another spelling.
-  const bool new_name = in_made_folder || (thread.destination.made && !written.OtherSpelling(file.source));
+  const bool new_name = in_made_folder || (thread.destination.made && !other_spelling);
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
   file.replaced = existing && !existing->is_directory;
@@ -289,7 +357,7 @@ void UpdateCore::UpdatePass(UpdateFacts& facts, FilePreparer* preparer) {
   if (!options_.dry_run && !dest_root_.empty() && !fs_.FolderExists(dest_root_) && fs_.MakeFolder(dest_root_) == 0) {
     made_root_ = true;
   }
-  made_folders_ = std::make_unique<std::atomic<bool>[]>(source_files_.FolderCount());
+  made_folders_ = std::make_unique<std::atomic<std::uint8_t>[]>(source_files_.FolderCount());
   // The root as given, its links followed, resolved this once; the pass
   // reaches every destination folder from it.
   dest_folder_error_ = 0;

@@ -97,8 +97,9 @@ class TReplivo final : private UpdateFacts {
   // shortened to what is left. Without a measurer (characters) each path is
   // shortened to it on its own.
   std::int32_t NameWidth = 0;
-  // Threads that look at and copy the files of the pass; 0: as many as the
-  // machine has, at most 8. With 1 the pass handles every file in turn.
+  // Threads that look at and copy the files of the pass; 0: as the core
+  // chooses by the destination (UpdateCore::PassThreads: 8 on a local disk,
+  // 32 on a network share). With 1 the pass handles every file in turn.
   std::int32_t PassThreads = 0;
 
  private:

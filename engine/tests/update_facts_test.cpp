@@ -538,17 +538,15 @@ class KindDisk final : public fs::FileSystemWrapper {
 TEST(UpdateCoreWorkers, TheirCountFitsTheDestinationsKind) {
   TempFolder tree;
   for (int i = 0; i < 3; ++i) WriteFile(tree / ("src/f" + std::to_string(i)), "x");
-  const int machine = static_cast<int>(std::thread::hardware_concurrency());
   // The threads the preparer is told of: the workers and the pass's own,
   // or the pass's alone when it handles every file in turn.
-  const int local_default = machine >= 2 ? std::min(machine, 8) + 1 : 1;
   const struct {
     const char* story;
     bool local;
     std::int32_t asked;
     int threads;
   } cases[] = {
-      {"local disk: the machine's, at most 8", true, 0, local_default},
+      {"local disk: 8 whatever the processors (they wait on the disk)", true, 0, 9},
       {"network share: 32 whatever the machine", false, 0, 33},
       {"asked for: as asked on a share", false, 4, 5},
       {"asked for one: in turn on a share", false, 1, 1},
@@ -622,6 +620,40 @@ TEST(UpdateCoreNewFolders, FilesOfAFolderThePassMadeAreCopiedWithoutALookAndNoth
       EXPECT_EQ(ContentOf(appears), made ? "theirs" : "file 3");
       EXPECT_EQ(TreeOf(dest).size(), 7u) << "a stray file is left";
     }
+  }
+}
+
+// Folders are made on the way to a deeper one: in name order, depth first,
+// a/b/c/f1 comes before a/b/g1 and a/h1, so a/ and a/b/ are made for a file
+// below them. Every folder the pass made, on the way or not, and the root
+// the core made, is one whose files are copied without a look, and a name
+// that appears in one of them meanwhile stays.
+TEST(UpdateCoreNewFolders, FoldersMadeOnTheWayCountAsMadeToo) {
+  TempFolder tree;
+  const std::vector<std::string> files{"a/b/c/f1", "a/b/c/f2", "a/b/g1", "a/h1", "a/h2", "r1", "z/y/x/w1", "z/y/v1"};
+  for (const std::string& file : files) WriteFile(tree / ("src/" + file), "of " + file);
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::string dest = tree / ("dest-" + std::to_string(threads));
+    const std::string appears = dest + fs::kSeparator + Native("a/h1");
+    LookCountingDisk disk(dest, appears);
+    UpdateCore core(tree / "src", dest, disk);
+    core.PassThreads = threads;
+    FactLog log;
+    core.Run(log);
+    ASSERT_EQ(log.finished.size(), files.size());
+    // None is looked at, on several threads too: a thread that finds a
+    // folder another is making waits to learn that the pass made it.
+    EXPECT_EQ(disk.looks.load(), 0);
+    for (const FactLog::File& file : log.finished) {
+      const bool appeared = file.destination == appears;
+      EXPECT_EQ(file.error, appeared ? fs::kExistsCode : 0) << file.destination;
+      if (!appeared) {
+        EXPECT_EQ(ContentOf(file.destination), ContentOf(file.source));
+      }
+    }
+    EXPECT_EQ(ContentOf(appears), "theirs");
+    EXPECT_EQ(TreeOf(dest).size(), files.size()) << "a stray file is left";
   }
 }
 
