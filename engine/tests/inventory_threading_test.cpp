@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/inventory.h"
+#include "engine/tests/cut_short_search.h"
 #include "engine/update_core.h"
 #include "platform/fs/file_system_wrapper.h"
 #include "platform/fs/testing/memory_file_system.h"
@@ -34,32 +35,9 @@ using fs::test::Native;
 using fs::test::TempFolder;
 using fs::test::WriteFile;
 using Verb = MemoryFileSystem::Verb;
+using test::CutShortSearch;
 
 constexpr auto kGiveUp = std::chrono::seconds(60);
-
-// A listing that hands out the entries of another and then, instead of its
-// end, fails with `code`; `closed` runs when the walk closes it.
-class CutShortSearch final : public fs::DirectorySearch {
- public:
-  CutShortSearch(std::unique_ptr<fs::DirectorySearch> inner, int code, std::function<void()> closed = {})
-      : inner_(std::move(inner)), code_(code), closed_(std::move(closed)) {}
-  ~CutShortSearch() override {
-    if (closed_) closed_();
-  }
-  bool Next(fs::DirEntry& entry) override {
-    if (inner_->Next(entry)) return true;
-    ended_ = true;
-    return false;
-  }
-  fs::FolderId Id() const override { return inner_->Id(); }
-  int Error() const override { return ended_ ? code_ : 0; }
-
- private:
-  std::unique_ptr<fs::DirectorySearch> inner_;
-  int code_;
-  std::function<void()> closed_;
-  bool ended_ = false;
-};
 
 // The memory disk with what it lacks for the walks' stories: links to
 // folders (the test makes the link's name as an empty folder; a search of a

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/tests/cut_short_search.h"
 #include "engine/tests/fact_log.h"
 #include "engine/tests/scripted_disk.h"
 #include "engine/update_core.h"
@@ -305,27 +306,10 @@ class ListingFaults final : public fs::FileSystemWrapper {
     auto inner = target().OpenSearch(folder, error);
     auto it = cut_short.find(folder);
     if (!inner || it == cut_short.end()) return inner;
-    return std::make_unique<CutShort>(std::move(inner), it->second);
+    return std::make_unique<test::CutShortSearch>(std::move(inner), it->second);
   }
 
  private:
-  class CutShort final : public fs::DirectorySearch {
-   public:
-    CutShort(std::unique_ptr<fs::DirectorySearch> inner, int code) : inner_(std::move(inner)), code_(code) {}
-    bool Next(fs::DirEntry& entry) override {
-      if (inner_->Next(entry)) return true;
-      ended_ = true;
-      return false;
-    }
-    fs::FolderId Id() const override { return inner_->Id(); }
-    int Error() const override { return ended_ ? code_ : 0; }
-
-   private:
-    std::unique_ptr<fs::DirectorySearch> inner_;
-    int code_;
-    bool ended_ = false;
-  };
-
   mutable std::mutex mutex_;
   std::vector<std::string> searched_;
 };
