@@ -369,6 +369,32 @@ std::vector<std::string> AllOf(const PathList& list) {
   return paths;
 }
 
+// A walk of /src begun here and finished on a thread of its own, while the
+// test holds its listings.
+struct WalkOnAThread {
+  WalkOnAThread(fs::FileSystem& disk, int threads) : walk(disk, stopped, RulesFor(threads)) {}
+  ~WalkOnAThread() { Join(); }
+  static SourceWalkRules RulesFor(int threads) {
+    SourceWalkRules rules;
+    rules.threads = threads;
+    return rules;
+  }
+  bool Begin() {
+    if (!walk.Begin(Native("/src"), files, unread)) return false;
+    finisher = std::thread([this] { walk.Finish(files, unread); });
+    return true;
+  }
+  void Join() {
+    if (finisher.joinable()) finisher.join();
+  }
+
+  std::atomic<bool> stopped{false};
+  SourceWalk walk;
+  PathList files;
+  std::vector<UnreadFolder> unread;
+  std::thread finisher;
+};
+
 class EndThreading : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndThreading, AStopEndsTheSourceWalkWithoutOpeningAnotherFolder) {
@@ -376,24 +402,18 @@ TEST_P(EndThreading, AStopEndsTheSourceWalkWithoutOpeningAnotherFolder) {
   MemoryFileSystem memory;
   MakeBigTree(memory);
   HeldListings disk(memory, Native("/src/"));
-  std::atomic<bool> stopped{false};
-  SourceWalkRules rules;
-  rules.threads = threads;
-  SourceWalk walk(disk, stopped, rules);
-  PathList files;
-  std::vector<UnreadFolder> unread;
-  ASSERT_TRUE(walk.Begin(Native("/src"), files, unread));
-  std::thread finisher([&] { walk.Finish(files, unread); });
+  WalkOnAThread walk(disk, threads);
+  ASSERT_TRUE(walk.Begin());
   // Every thread of the walk in a listing, so that none is about to open one.
   const bool all_held = disk.WaitUntil([&](const auto& held) { return static_cast<int>(held.size()) == threads; });
   const int searches = disk.Searches();
-  stopped = true;
+  walk.stopped = true;
   disk.ReleaseAll();
-  finisher.join();
+  walk.Join();
   ASSERT_TRUE(all_held);
   EXPECT_EQ(disk.Searches(), searches) << "a folder was opened after the stop";
-  EXPECT_EQ(AllOf(files), std::vector<std::string>{Native("/src/a.txt")}) << "nothing past the stop is listed";
-  EXPECT_TRUE(unread.empty());
+  EXPECT_EQ(AllOf(walk.files), std::vector<std::string>{Native("/src/a.txt")}) << "nothing past the stop is listed";
+  EXPECT_TRUE(walk.unread.empty());
 }
 
 TEST_P(EndThreading, ACancelledListingEndsTheSourceWalkWithoutOpeningAnotherFolder) {
@@ -405,14 +425,8 @@ TEST_P(EndThreading, ACancelledListingEndsTheSourceWalkWithoutOpeningAnotherFold
   HeldListings disk(memory, Native("/src/"));
   const std::string first = Native("/src/f10/");  // the first folder in walk order, always taken first
   disk.CancelAtItsEnd(first);
-  std::atomic<bool> stopped{false};
-  SourceWalkRules rules;
-  rules.threads = threads;
-  SourceWalk walk(disk, stopped, rules);
-  PathList files;
-  std::vector<UnreadFolder> unread;
-  ASSERT_TRUE(walk.Begin(Native("/src"), files, unread));
-  std::thread finisher([&] { walk.Finish(files, unread); });
+  WalkOnAThread walk(disk, threads);
+  ASSERT_TRUE(walk.Begin());
   const bool all_held = disk.WaitUntil([&](const auto& held) {
     return static_cast<int>(held.size()) == threads &&
            std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.folder == first; });
@@ -421,13 +435,13 @@ TEST_P(EndThreading, ACancelledListingEndsTheSourceWalkWithoutOpeningAnotherFold
   disk.Release(first);
   const bool closed = disk.WaitClosed();
   disk.ReleaseAll();
-  finisher.join();
+  walk.Join();
   ASSERT_TRUE(all_held);
   ASSERT_TRUE(closed);
   EXPECT_EQ(disk.Searches(), searches) << "a folder was opened after the refusal";
-  EXPECT_EQ(AllOf(files), std::vector<std::string>{Native("/src/a.txt")})
+  EXPECT_EQ(AllOf(walk.files), std::vector<std::string>{Native("/src/a.txt")})
       << "the cancelled folder's entries and everything after it are left out";
-  EXPECT_TRUE(unread.empty());
+  EXPECT_TRUE(walk.unread.empty());
 }
 
 TEST_P(EndThreading, AStopEndsTheCountWithoutOpeningAnotherFolder) {
