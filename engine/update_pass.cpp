@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -237,11 +238,18 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   // the copy refuses any name that appears meanwhile. A name that another
   // spelling written by this run may stand in for is looked at as ever.
   const PathList::FolderIndex source_folder = source_files_.FolderOf(file.index);
-  const bool other_spelling = written.OtherSpelling(file.source);
+  // Asked once at most, and only where it decides something: the written
+  // names are behind a lock that every thread's copies take.
+  std::optional<bool> other_spelling_found;
+  const auto other_spelling = [&] {
+    if (!other_spelling_found) other_spelling_found = written.OtherSpelling(file.source);
+    return *other_spelling_found;
+  };
   const auto made_by_pass = [&] {
-    return !options_.dry_run && !other_spelling &&
+    return !options_.dry_run &&
            ((made_root_ && fs::ParentPart(file.destination).size() == dest_prefix_size_) ||
-            FolderMadeByPass(made_folders_[source_folder]));
+            FolderMadeByPass(made_folders_[source_folder])) &&
+           !other_spelling();
   };
   bool in_made_folder = made_by_pass();
   fs::Look existing = LookInDestination(file.destination, thread, /*look=*/false);
@@ -273,7 +281,7 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
   }
   // Nothing was there (the folder is new, or its look found nothing),
   // unless the file's copy is to stand in for another spelling.
-  const bool new_name = in_made_folder || (thread.destination.made && !other_spelling);
+  const bool new_name = in_made_folder || (thread.destination.made && !other_spelling());
   const fs::Look source_info = LookInFolder(file.source, thread.source, thread.name);
   file.size = source_info ? source_info->size : -1;
   file.replaced = existing && !existing->is_directory;
@@ -281,7 +289,7 @@ void UpdateCore::HandleFile(PassFile& file, PassThread& thread, const fs::CopyPr
     // A file of another spelling, written by this run, that a
     // case-insensitive destination has put in this name's place: the first
     // one stays, this one is named.
-    if (written.OtherSpelling(file.source)) {
+    if (other_spelling()) {
       const std::string_view name = std::string_view(file.source).substr(fs::ParentPart(file.source).size());
       if (!ListsExactly(fs_, std::string(fs::ParentPart(file.destination)), name)) {
         file.error = fs::kExistsCode;
