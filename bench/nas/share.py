@@ -108,14 +108,29 @@ def _stop(proc, grace=5.0):
             pass
 
 
+def build_fuse_threads(work):
+    """Builds fuse_threads.c (sshfs's FUSE thread limit) into WORK; returns the library."""
+    src = HERE / "fuse_threads.c"
+    lib = pathlib.Path(work) / "fuse_threads.so"
+    if not lib.exists() or lib.stat().st_mtime < src.stat().st_mtime:
+        cc = shutil.which("cc") or shutil.which("gcc")
+        if cc is None:
+            raise RuntimeError("--fuse-threads needs a C compiler (apt-get install gcc)")
+        subprocess.run([cc, "-shared", "-fPIC", "-O2", "-o", str(lib), str(src), "-ldl"],
+                       check=True)
+    return lib
+
+
 class Share:
-    def __init__(self, work, log_path, log=print, sshfs_options=()):
+    def __init__(self, work, log_path, log=print, sshfs_options=(), fuse_threads=None):
         self.work = pathlib.Path(work)
         self.srv = self.work / "srv"        # the share's folder, as the server sees it
         self.mnt = self.work / "mnt"        # its mount point
         self.log_path = log_path
         self.log = log
         self.sshfs_options = list(sshfs_options)
+        self.fuse_threads = fuse_threads
+        self._preload = build_fuse_threads(self.work) if fuse_threads else None
         self.socat = self.proxy = self.sshfs = None
         self.socat_port = None
         self.proxy_port = None
@@ -190,7 +205,12 @@ class Share:
         port = self.socat_port if direct else self.proxy_port
         argv = ["sshfs", "-f", "-o", f"directport={port}", *self.sshfs_options,
                 f"127.0.0.1:{self.srv}", str(self.mnt)]
-        self.sshfs = self._popen(argv)
+        env = None
+        if self._preload:
+            env = dict(os.environ, LD_PRELOAD=str(self._preload),
+                       REPLIVO_BENCH_FUSE_THREADS=str(self.fuse_threads))
+            log_size = self.log_path.stat().st_size
+        self.sshfs = self._popen(argv, env=env)
         deadline = time.monotonic() + 30
         while not mounted(self.mnt):
             if self.sshfs.poll() is not None:
@@ -199,6 +219,20 @@ class Share:
                 raise RuntimeError(f"sshfs did not mount {self.mnt} in 30 s")
             time.sleep(0.01)
         os.stat(self.mnt)   # the mount answers
+        if self._preload:
+            self._wait_for_fuse_threads(log_size, deadline)
+
+    def _wait_for_fuse_threads(self, log_size, deadline):
+        """The preload reports in the log when sshfs's loop takes its limit."""
+        while True:
+            with open(self.log_path, "rb") as f:
+                f.seek(log_size)
+                if b"fuse_threads.so: FUSE loop of at most" in f.read():
+                    return
+            if time.monotonic() > deadline:
+                raise RuntimeError("sshfs did not take the FUSE thread limit of "
+                                   f"fuse_threads.so (see {self.log_path})")
+            time.sleep(0.01)
 
     def unmount(self):
         if self.sshfs is not None or mounted(self.mnt):
