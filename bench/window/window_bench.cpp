@@ -73,6 +73,7 @@
 
 #include "app/entry.h"
 #include "app/main_form_scheme.h"
+#include "element/run_outcome.h"
 #include "presenter/shorten_path.h"
 #include "platform/host/host.h"
 #include "platform/links/data.h"
@@ -441,8 +442,9 @@ int main(int argc, char** argv) {
   count = replivo::TData();
   s.Updater->DestCount(count, 1);
   const int dest_count = replivo::ToInteger(count);
-  const std::string expected_status = "Источник " + std::to_string(source_count) + " файлов " +
-                                      "Приёмник " + std::to_string(dest_count) + " файлов";
+  // Each count with its noun, as the status bar writes it ("100 000 файлов", "1 файл").
+  const std::string expected_status = "Источник " + replivo::FileCountText(source_count) +
+                                      " Приёмник " + replivo::FileCountText(dest_count);
   if (ok && (s.StatusLine->Text() != expected_status || s.TotalProgress->Position() != 0 ||
              // The label ends on the run's outcome.
              (label_linked && !s.FileNamesLabel->Text().starts_with("Готово")) ||
