@@ -28,8 +28,10 @@ started it), and after --max-seconds in any case.
 
 With --sftp both streams are read as SFTP packets (length, type, request id):
 the figures then count the requests by type and add up the time from each
-request's arrival from the client to its reply's arrival from the server; over
-a run's length that sum gives the requests in flight on average.
+request's arrival from the client to the moment its reply is due to go back
+to the client (its arrival from the server plus the delay); over a run's
+length that sum gives the requests in flight on average, as the client sees
+them.
 """
 
 import argparse
@@ -355,7 +357,9 @@ class Connection:
         if start is not None:
             stats = self.proxy.stats
             stats.replies += 1
-            stats.request_seconds += stamp - start
+            # The client has its reply once the proxy has held it too: the
+            # request's whole wait is the two delays and the server's time.
+            stats.request_seconds += stamp + self.proxy.delay - start
 
     def pipe_done(self):
         if all(p.done for p in self.pipes):
