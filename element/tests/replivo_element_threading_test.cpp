@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,22 +235,33 @@ TEST_F(ElementThreading, ShutdownDuringACopyStartsNoFurtherCopy) {
   element.Source = tree.Path("S");
   element.Dest = tree.Path("D");
 
-  std::size_t copies_at_shutdown = 0;
+  std::vector<std::string> begun_at_shutdown, done_at_shutdown;
   ActDuringCopy([&] {
     element.Shutdown();
-    copies_at_shutdown = disk.Copies().size();
+    begun_at_shutdown = disk.Copies();
+    done_at_shutdown = disk.CopiesDone();
   });
 
-  EXPECT_EQ(disk.Copies().size(), copies_at_shutdown);
+  EXPECT_EQ(disk.Copies(), begun_at_shutdown) << "no copy began after the shutdown";
   const Lines lines = out.Lines();
   EXPECT_EQ(CountOf(lines, "onEnd 0"), 2);
   EXPECT_EQ(CountOf(lines, ErrorLine(fs::kCancelledCode, big)), 1);
-  // The small files copied before the big one are whole; the big one is not
-  // there at all.
+  // What was copied before the shutdown stays, whole; a small copy that
+  // another worker was in at that moment may be abandoned with the big one.
+  // The big one is not there at all, and nothing that had not begun is.
+  const auto names = [](const std::vector<std::string>& sources) {
+    std::set<std::string> found;
+    for (const auto& source : sources) found.insert(std::filesystem::path(source).filename().string());
+    return found;
+  };
+  const std::set<std::string> begun = names(begun_at_shutdown);
   const std::set<std::string> copied = tree.Entries("D");
   EXPECT_EQ(copied.count("big.bin"), 0u);
-  EXPECT_EQ(copied.size(), copies_at_shutdown - 1);
-  for (const auto& name : copied) EXPECT_EQ(tree.Read("D/" + name), "small");
+  for (const auto& name : names(done_at_shutdown)) EXPECT_EQ(copied.count(name), 1u) << name;
+  for (const auto& name : copied) {
+    EXPECT_EQ(begun.count(name), 1u) << name << " was copied after the shutdown";
+    EXPECT_EQ(tree.Read("D/" + name), "small");
+  }
 }
 
 // doStop and the counts hammered from two threads while the worker keeps

@@ -87,6 +87,11 @@ std::vector<std::string> GatedFileSystem::Copies() const {
   return copies_;
 }
 
+std::vector<std::string> GatedFileSystem::CopiesDone() const {
+  std::lock_guard lock(mutex_);
+  return copies_done_;
+}
+
 std::unique_ptr<DirectorySearch> GatedFileSystem::OpenSearch(const std::string& folder, int& error) {
   {
     std::unique_lock lock(mutex_);
@@ -133,7 +138,12 @@ int GatedFileSystem::ForwardCopy(const CopyRequest& copy) {
       changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
   };
-  return FileSystemWrapper::ForwardCopy(copy.WithProgress(gated));
+  const int error = FileSystemWrapper::ForwardCopy(copy.WithProgress(gated));
+  if (error == 0) {
+    std::lock_guard lock(mutex_);
+    copies_done_.push_back(copy.source().path());
+  }
+  return error;
 }
 
 }  // namespace replivo::fs::test

@@ -62,11 +62,13 @@ class GatedFileSystem final : public FileSystemWrapper {
   // The searches of `folder` so far (with or without a trailing separator);
   // the searches of every folder whose path begins with `prefix`; the looks
   // (Info, InfoAt) at `path`; the source of every copy (CopyFile, CopyFileAt),
-  // in the order they began.
+  // in the order they began; the source of every copy that has returned
+  // success, in the order they returned.
   int SearchesOf(const std::string& folder) const;
   int SearchesBelow(const std::string& prefix) const;
   int LooksAt(const std::string& path) const;
   std::vector<std::string> Copies() const;
+  std::vector<std::string> CopiesDone() const;
 
   std::unique_ptr<DirectorySearch> OpenSearch(const std::string& folder, int& error) override;
   int Flush(WriteBack& write_back) override;
@@ -102,6 +104,7 @@ class GatedFileSystem final : public FileSystemWrapper {
   std::map<std::string, int> searches_;
   std::map<std::string, int> looks_;
   std::vector<std::string> copies_;
+  std::vector<std::string> copies_done_;
 };
 
 }  // namespace replivo::fs::test
